@@ -1,0 +1,301 @@
+#include "app/ContentView.h"
+#include "app/FocusContentView.h"
+#include "app/FocusWindow.h"
+#include "app/SermonWindow.h"
+#include "document/DocumentController.h"
+#include "document/SermonDocument.h"
+#include "mindmap/FocusOverlayView.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/SearchBarOverlay.h"
+#include "platform/DocumentManagerFixture.h"
+#include "platform/Preferences.h"
+#include "platform/UndoManager.h"
+#include "support/ManualClock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrion;
+
+namespace {
+
+class FocusModeTest : public test::DocumentManagerTest {
+protected:
+    void SetUp() override
+    {
+        DocumentManagerTest::SetUp();
+        preferences = std::make_unique<Preferences>(
+            std::make_unique<QSettings>(path(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+        m_manager->setWindowFactory(
+            [this](OpenDocument& document) { return new SermonWindow(document, *preferences); });
+        file = writeFile(QStringLiteral("grace.md"), "# Grace\n\nOpening story\n");
+        document = m_manager->open(file);
+        ASSERT_NE(document, nullptr);
+        window = qobject_cast<SermonWindow*>(document->window());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    ContentView& view() { return *window->contentView(); }
+    SermonNodePtr root() { return document->document().root(); }
+
+    FocusContentView* enter()
+    {
+        view().toggleFocusMode();
+        FocusContentView* focus = view().focusWindow().window();
+        EXPECT_NE(focus, nullptr);
+        if (focus) {
+            focus->canvas()->setAnimationClock(&clock);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(focus));
+        }
+        return focus;
+    }
+
+    static void press(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+
+    // Adds a child of the title through the focus window's map and types into it.
+    static void typeNewNode(MindMapCanvas& canvas, const QString& text)
+    {
+        canvas.controller().setSelectedNodeID(canvas.document().root()->id());
+        canvas.performEditingCommand(&DocumentController::addChild);
+        canvas.controller().setEditingText(text);
+    }
+
+    std::unique_ptr<Preferences> preferences;
+    test::ManualClock clock;
+    QString file;
+    OpenDocument* document = nullptr;
+    SermonWindow* window = nullptr;
+};
+
+TEST_F(FocusModeTest, EntersFromTheMindMapOnlyAndCoversTheScreenWithAMapOfItsOwn)
+{
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(view().isFocusMode());
+    EXPECT_TRUE(focus->isVisible());
+    EXPECT_TRUE(focus->isFullScreen());
+    EXPECT_TRUE(focus->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(focus->geometry(), window->screen()->geometry());
+    MindMapCanvas* canvas = focus->canvas();
+    EXPECT_NE(canvas, view().mindMapCanvas());
+    EXPECT_EQ(&canvas->document(), &document->document());
+    EXPECT_EQ(canvas->undoManager(), &document->undoManager());
+    EXPECT_TRUE(canvas->hasFocus());
+    EXPECT_TRUE(focus->overlay()->isVisible());
+    EXPECT_NE(canvas->searchBarOverlay(), nullptr);
+    EXPECT_NE(canvas->minimapOverlay(), nullptr);
+    // The pill reads the window's own reading pace.
+    preferences->setReadingPaceWPM(160);
+    EXPECT_EQ(focus->overlay()->labelText(), QStringLiteral("3 words · 1 min"));
+    root()->children().front()->setText(QString(QStringLiteral("word ")).repeated(200));
+    Q_EMIT document->document().contentEdited();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focus->overlay()->labelText(), QStringLiteral("201 words · 2 min"));
+    preferences->setReadingPaceWPM(100);
+    EXPECT_EQ(focus->overlay()->labelText(), QStringLiteral("201 words · 3 min"));
+
+    view().toggleFocusMode();
+    EXPECT_FALSE(view().isFocusMode());
+    EXPECT_EQ(view().focusWindow().window(), nullptr);
+    EXPECT_FALSE(focus->isVisible());
+
+    // Delivery has no focus mode; leaving the mind map ends it.
+    view().setMode(AppMode::Delivery);
+    view().toggleFocusMode();
+    EXPECT_FALSE(view().isFocusMode());
+    view().setMode(AppMode::Tree);
+    QPointer<FocusContentView> second = enter();
+    view().setMode(AppMode::Delivery);
+    EXPECT_FALSE(view().isFocusMode());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(FocusModeTest, EscapeLeavesOnlyOnceTheEditorAndTheSearchFieldHaveHadTheirs)
+{
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    MindMapCanvas* canvas = focus->canvas();
+
+    // The node editor's Escape ends the edit, and focus mode stays.
+    canvas->beginEditingNode(root()->id(), false);
+    ASSERT_NE(canvas->nodeEditor(), nullptr);
+    QTRY_VERIFY(canvas->nodeEditor()->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(canvas->controller().editingNodeID());
+    EXPECT_TRUE(view().isFocusMode());
+
+    // So does the search field's: it closes the search.
+    press(Qt::Key_F, Qt::ControlModifier);
+    auto* bar = qobject_cast<SearchBarOverlay*>(canvas->searchBarOverlay());
+    ASSERT_NE(bar, nullptr);
+    QTRY_COMPARE(QApplication::focusWidget(), bar->field());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(canvas->controller().isSearching());
+    EXPECT_TRUE(view().isFocusMode());
+
+    // On the map itself Escape leaves, though the canvas would clear its selection with it;
+    // neither map loses its selection to it.
+    canvas->setCanvasFocused(true);
+    ASSERT_TRUE(canvas->controller().selectedNodeID());
+    const std::optional<QUuid> selected = view().mindMapCanvas()->controller().selectedNodeID();
+    ASSERT_TRUE(selected);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(view().isFocusMode());
+    EXPECT_FALSE(focus->isVisible());
+    EXPECT_TRUE(canvas->controller().selectedNodeID());
+    EXPECT_EQ(view().mindMapCanvas()->controller().selectedNodeID(), selected);
+}
+
+TEST_F(FocusModeTest, TheMenusKeysZoomFindAndLeaveThereEachThroughOneAction)
+{
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    MindMapCanvas* canvas = focus->canvas();
+
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    clock.advance(1);
+    canvas->tickAnimations();
+    EXPECT_DOUBLE_EQ(canvas->scale(), 1.2);
+    // Shared both ways with the document window.
+    EXPECT_DOUBLE_EQ(view().scale(), 1.2);
+    EXPECT_DOUBLE_EQ(view().mindMapCanvas()->scale(), 1.2);
+    view().setScale(0.5);
+    EXPECT_DOUBLE_EQ(canvas->scale(), 0.5);
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(canvas->controller().isSearching());
+    canvas->controller().endSearch();
+    canvas->setCanvasFocused(true);
+
+    // The document window's keys work here too, each through exactly one action.
+    QMap<QKeySequence, QStringList> owners;
+    for (QAction* action : focus->actions()) {
+        for (const QKeySequence& key : action->shortcuts())
+            owners[key].append(action->text());
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toString().toStdString() << ": "
+                                        << it.value().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(owners.contains(QKeySequence(Qt::CTRL | Qt::Key_S)));
+
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(view().isFocusMode());
+}
+
+TEST_F(FocusModeTest, EditsAreInTheWindowsUndoHistoryAutosavedAndShownAfterwards)
+{
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    typeNewNode(*focus->canvas(), QStringLiteral("Written in focus"));
+    focus->canvas()->endEditing(true);
+    EXPECT_TRUE(document->undoManager().canUndo());
+    EXPECT_TRUE(window->isWindowModified());
+    timerOf(*document).fire();
+    EXPECT_TRUE(readFile(file).contains("Written in focus"));
+
+    view().exitFocusMode();
+    const SermonNodePtr added = root()->children().back();
+    EXPECT_TRUE(view().mindMapCanvas()->cachedLayouts().contains(added->id()));
+
+    // Undone from the document window: the step is one of its own.
+    window->undoAction()->trigger();
+    EXPECT_EQ(root()->children().size(), 1u);
+    EXPECT_FALSE(view().mindMapCanvas()->nodeLookup().contains(added->id()));
+}
+
+TEST_F(FocusModeTest, TypingInTheFocusWindowIsKeptByAutosaveSaveAndQuit)
+{
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    MindMapCanvas* canvas = focus->canvas();
+    QSignalSpy typing(window, &DocumentWindow::pendingEditsChanged);
+    canvas->beginEditingNode(root()->id(), false);
+    canvas->controller().setEditingText(QStringLiteral("Grace Abounding"));
+    EXPECT_GE(typing.count(), 1);
+    const std::optional<QByteArray> typed = window->contentsWithPendingEdits();
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(typed->startsWith("# Grace Abounding\n"));
+
+    ASSERT_TRUE(m_manager->save(*document));
+    EXPECT_TRUE(readFile(file).startsWith("# Grace Abounding\n"));
+    EXPECT_TRUE(view().isFocusMode());
+
+    // Quitting with a new node still open in the focus window.
+    typeNewNode(*canvas, QStringLiteral("Typed just before quitting"));
+    m_manager->quit();
+    EXPECT_TRUE(readFile(file).contains("\nTyped just before quitting\n"));
+    EXPECT_EQ(view().focusWindow().window(), nullptr);
+}
+
+TEST_F(FocusModeTest, MessagesOfTheDocumentAppearOverTheFocusWindowThatCoversIt)
+{
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    failWritesTo(file);
+    typeNewNode(*focus->canvas(), QStringLiteral("Kept though the disk is full"));
+    focus->canvas()->endEditing(true);
+    timerOf(*document).fire();
+    ASSERT_EQ(m_dialogs->errors.size(), 1);
+    EXPECT_EQ(m_dialogs->lastParent, focus);
+
+    view().exitFocusMode();
+    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_EQ(m_dialogs->lastParent, window);
+}
+
+TEST_F(FocusModeTest, ClosingTheDocumentWindowEndsFocusModeBeforeAnyQuestion)
+{
+    OpenDocument* draft = m_manager->newDocument();
+    auto* draftWindow = qobject_cast<SermonWindow*>(draft->window());
+    draftWindow->show();
+    ContentView& draftView = *draftWindow->contentView();
+    draftView.toggleFocusMode();
+    QPointer<FocusContentView> focus = draftView.focusWindow().window();
+    ASSERT_FALSE(focus.isNull());
+    typeNewNode(*focus->canvas(), QStringLiteral("Not yet saved"));
+
+    bool wasShownWhileAsking = true;
+    m_dialogs->whileAsking = [&] { wasShownWhileAsking = focus && focus->isVisible(); };
+    m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
+    EXPECT_FALSE(m_manager->close(*draft));
+    EXPECT_EQ(m_dialogs->saveQuestions.size(), 1);
+    EXPECT_FALSE(wasShownWhileAsking);
+    EXPECT_FALSE(draftView.isFocusMode());
+    // The typing was written into the document, not dropped with the focus window.
+    EXPECT_EQ(draft->document().root()->children().back()->text(), QStringLiteral("Not yet saved"));
+}
+
+TEST_F(FocusModeTest, AStoredFocusWindowIsHiddenWithItsTypingKeptBeforeItIsReplaced)
+{
+    FocusWindow owner;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_EQ(owner.showFocusWindow(nullptr, document->document(), &document->undoManager(), 1.0, {}), nullptr);
+
+    QPointer<FocusContentView> first
+        = owner.showFocusWindow(screen, document->document(), &document->undoManager(), 1.0, {});
+    ASSERT_FALSE(first.isNull());
+    typeNewNode(*first->canvas(), QStringLiteral("From the first window"));
+    FocusContentView* second = owner.showFocusWindow(screen, document->document(), &document->undoManager(), 1.0, {});
+    EXPECT_FALSE(first.isNull() || first->isVisible());
+    EXPECT_EQ(owner.window(), second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(root()->children().back()->text(), QStringLiteral("From the first window"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+}
+
+} // namespace
