@@ -1,0 +1,288 @@
+#include "ColumnCanvasFixture.h"
+
+#include "columns/ColumnDragHandleOverlay.h"
+#include "columns/ColumnMetrics.h"
+#include "platform/Appearance.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+
+using namespace kestrion;
+using kestrion::test::ColumnCanvasFixture;
+
+namespace {
+
+// A drag with the left button from a point of the canvas: the widget under the press gets
+// every event of the drag, with the positions a real event would carry.
+class Drag {
+public:
+    Drag(QWidget* canvas, const QPoint& start)
+        : m_canvas(canvas)
+        , m_target(canvas->childAt(start) ? canvas->childAt(start) : canvas)
+    {
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    }
+    void moveTo(const QPoint& point) { send(QEvent::MouseMove, point, Qt::LeftButton); }
+    void release(const QPoint& point) { send(QEvent::MouseButtonRelease, point, Qt::NoButton); }
+
+private:
+    void send(QEvent::Type type, const QPoint& canvasPoint, Qt::MouseButtons buttons)
+    {
+        const QPointF global = m_canvas->mapToGlobal(QPointF(canvasPoint));
+        QMouseEvent event(type, m_target->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(m_target, &event);
+    }
+
+    QWidget* m_canvas;
+    QWidget* m_target;
+};
+
+} // namespace
+
+TEST_F(ColumnCanvasFixture, FirstShowSelectsTheTitleShowsTheLayoutAtOnceAndTakesTheKeyboard)
+{
+    EXPECT_EQ(selected(), root->id());
+    EXPECT_EQ(document->currentSelectedNodeID(), root->id());
+    EXPECT_FALSE(canvas->animator().isAnimating());
+    EXPECT_EQ(canvas->animator().displayFrames(), canvas->layout().frames);
+    EXPECT_EQ(canvas->layout().columnCount, 3);
+    EXPECT_FALSE(canvas->layout().frames.contains(b1->id()));
+    EXPECT_TRUE(canvas->hasFocus());
+    EXPECT_EQ(canvas->accessibleName(), QStringLiteral("columnCanvas"));
+}
+
+TEST_F(ColumnCanvasFixture, PanStaysWithinTheContentAndReachesPastEveryColumn)
+{
+    // Three 600-point columns in 1000 points: x down to −1800, where every column is a strip.
+    canvas->scrollColumnsBy(-5000, 0);
+    EXPECT_EQ(canvas->panOffset(), QPointF(-1800, 0));
+    canvas->scrollColumnsBy(9000, 0);
+    EXPECT_EQ(canvas->panOffset(), QPointF(0, 0));
+    // Shorter than the canvas: no vertical pan.
+    canvas->scrollColumnsBy(0, -300);
+    EXPECT_EQ(canvas->panOffset().y(), 0);
+
+    makePoints(80);
+    makeCanvas(QSize(500, 600));
+    ASSERT_EQ(canvas->layout().totalSize, QSizeF(1200, 80 * 28));
+    canvas->scrollColumnsBy(0, -100000);
+    EXPECT_EQ(canvas->panOffset().y(), 600 - 80 * 28);
+    canvas->scrollColumnsBy(std::nan(""), 0);
+    EXPECT_EQ(canvas->panOffset().x(), 0);
+
+    // A larger window and a shrunk tree pull the pan back at once.
+    canvas->scrollColumnsBy(-900, 0);
+    canvas->resize(500, 2300);
+    EXPECT_EQ(canvas->panOffset().y(), 0);
+    controller().setSelectedNodeID(root->children()[5]->id());
+    controller().deleteSelection();
+    EXPECT_EQ(canvas->panOffset().x(), -900);
+    canvas->resize(1300, 2300);
+    EXPECT_EQ(canvas->panOffset().x(), 0);
+}
+
+TEST_F(ColumnCanvasFixture, SelectingScrollsTheNodeIntoViewWithMargins)
+{
+    makePoints(80);
+    auto deep = root->children()[60]->addChild(QStringLiteral("Deep"))->addChild(QStringLiteral("Deeper"));
+    makeCanvas(QSize(1300, 600));
+    // Already 40 points inside every edge: nothing moves.
+    controller().setSelectedNodeID(root->children()[2]->id());
+    EXPECT_FALSE(canvas->scrollAnimator().isAnimating());
+
+    // Past the right and the bottom edge: its right edge and its bottom end 40 points inside.
+    controller().setSelectedNodeID(deep->id());
+    EXPECT_TRUE(canvas->scrollAnimator().isAnimating());
+    finishAnimations();
+    const ColumnNodeFrame frame = canvas->layout().frames.value(deep->id());
+    EXPECT_EQ(frame.origin.x() + 600 + canvas->panOffset().x(), 1300 - 40);
+    EXPECT_EQ(frame.subtreeBottom + canvas->panOffset().y(), 600 - 40);
+
+    // Narrower than the node and its margins: the left edge wins.
+    canvas->resize(600, 600);
+    controller().setSelectedNodeID(root->id());
+    finishAnimations();
+    controller().setSelectedNodeID(deep->id());
+    finishAnimations();
+    EXPECT_EQ(frame.origin.x() + canvas->panOffset().x(), 40);
+
+    // Clearing the selection does not scroll.
+    controller().setSelectedNodeID(std::nullopt);
+    EXPECT_FALSE(canvas->scrollAnimator().isAnimating());
+}
+
+TEST_F(ColumnCanvasFixture, ScrollGlideStaysWithinLimitsThatShrinkWhileItRuns)
+{
+    makePoints(80);
+    makeCanvas(QSize(800, 600));
+    controller().setSelectedNodeID(root->children().back()->id());
+    ASSERT_TRUE(canvas->scrollAnimator().isAnimating());
+    // Most of the points go mid-glide: the content is now shorter than the canvas.
+    document->recordUndo(std::nullopt);
+    root->mutableChildren().resize(3);
+    canvas->relayoutColumns(false);
+    clock.advance(0.1);
+    canvas->tickAnimations();
+    EXPECT_EQ(canvas->panOffset().y(), 0);
+}
+
+TEST_F(ColumnCanvasFixture, ClickSelectsAndDoubleClickEdits)
+{
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, pointOn(a1));
+    EXPECT_EQ(selected(), a1->id());
+    // The blank rows beside a node's children belong to the node.
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 40));
+    EXPECT_EQ(selected(), a->id());
+    // Nothing there: the selection stays, the canvas keeps the keyboard.
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 500));
+    EXPECT_EQ(selected(), a->id());
+    EXPECT_TRUE(canvas->hasFocus());
+
+    // A double click is a press, then a second press that is a double click.
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, pointOn(c));
+    QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, pointOn(c));
+    EXPECT_EQ(selected(), c->id());
+    EXPECT_EQ(controller().editingNodeID(), c->id());
+    EXPECT_FALSE(controller().editingIsNew());
+    ASSERT_NE(editorText(), nullptr);
+    EXPECT_EQ(editorText()->toPlainText(), QStringLiteral("Closing words"));
+    EXPECT_TRUE(editorText()->hasFocus());
+    // The editor lies where the node's text is drawn.
+    const QRect editor = canvas->editorOverlay()->geometry();
+    EXPECT_EQ(editor.topLeft(), (frameOf(c).origin + QPointF(14, 6)).toPoint());
+    EXPECT_EQ(editor.width(), 600 - 28);
+
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 500));
+    QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 500));
+    EXPECT_FALSE(controller().editingNodeID());
+    EXPECT_EQ(selected(), c->id());
+}
+
+TEST_F(ColumnCanvasFixture, UndoRedoRestoresTheSelectionTheDocumentWasToldOf)
+{
+    select(a2);
+    controller().deleteSelection();
+    EXPECT_EQ(selected(), a1->id());
+    EXPECT_TRUE(canvas->animator().isAnimating());
+    undoManager->undo();
+    EXPECT_EQ(selected(), a2->id());
+    EXPECT_TRUE(canvas->layout().frames.contains(a2->id()));
+    // Redo returns to what was selected when undo ran: the neighbour, not the title.
+    undoManager->redo();
+    EXPECT_EQ(selected(), a1->id());
+    EXPECT_FALSE(canvas->layout().frames.contains(a2->id()));
+}
+
+TEST_F(ColumnCanvasFixture, TitleChangedFromOutsideAndWidthChangesLayOutWithoutAGlide)
+{
+    document->recordUndo(std::nullopt);
+    root->setText(QStringLiteral("A title") + QChar(u'\u2028') + QStringLiteral("on two lines"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frameOf(root).size.height(), 56);
+    EXPECT_FALSE(canvas->animator().isAnimating());
+
+    preferences->setColumnWidths(QStringLiteral("[400,300]"));
+    EXPECT_EQ(canvas->layout().columnXEdges, std::vector<qreal>({ 0, 400, 700, 1300 }));
+    EXPECT_FALSE(canvas->animator().isAnimating());
+}
+
+TEST_F(ColumnCanvasFixture, WidthHandlesSitOnTheShownEdgesAndStoreWhatIsDragged)
+{
+    canvas->resize(1400, 600);
+    ColumnDragHandleOverlay& overlay = *canvas->handleOverlay();
+    std::vector<DividerHandle*> handles = overlay.visibleHandles();
+    ASSERT_EQ(handles.size(), 2u); // the third edge lies beyond the canvas
+    EXPECT_EQ(handles[0]->geometry().center().x() + 1, 600);
+    EXPECT_EQ(handles[0]->width(), 8);
+
+    // Dragged in the canvas's coordinates, from the width at the press, clamped, and back.
+    Drag drag(canvas.get(), QPoint(600, 300));
+    drag.moveTo(QPoint(650, 300));
+    EXPECT_EQ(preferences->columnWidths(), QStringLiteral("[650]"));
+    EXPECT_FALSE(canvas->animator().isAnimating());
+    // The handle has moved along with the edge; the next step is measured from the press.
+    drag.moveTo(QPoint(700, 300));
+    EXPECT_EQ(preferences->columnWidths(), QStringLiteral("[700]"));
+    drag.moveTo(QPoint(1700, 300));
+    EXPECT_EQ(preferences->columnWidths(), QStringLiteral("[1200]"));
+    drag.moveTo(QPoint(1000, 300));
+    EXPECT_EQ(preferences->columnWidths(), QStringLiteral("[1000]"));
+    drag.release(QPoint(1000, 300));
+    EXPECT_EQ(canvas->layout().columnXEdges[1], 1000);
+
+    // A deeper column's handle fills the list up to it.
+    preferences->setColumnWidths(QStringLiteral("[]"));
+    ASSERT_NE(overlay.handle(1), nullptr);
+    const int x = overlay.handle(1)->geometry().center().x();
+    Drag second(canvas.get(), QPoint(x, 300));
+    second.moveTo(QPoint(x - 500, 300));
+    second.release(QPoint(x - 500, 300));
+    EXPECT_EQ(preferences->columnWidths(), QStringLiteral("[600,180]"));
+}
+
+TEST_F(ColumnCanvasFixture, WidthHandlesFollowCollapsedColumnsAndLeaveStrips)
+{
+    canvas->scrollColumnsBy(-250, 0);
+    ASSERT_NE(canvas->handleOverlay()->handle(0), nullptr);
+    EXPECT_EQ(canvas->handleOverlay()->handle(0)->geometry().center().x() + 1, 350);
+    // Column 0 a strip, column 1 cut to 500 points beside it.
+    canvas->scrollColumnsBy(-450, 0);
+    EXPECT_EQ(canvas->handleOverlay()->handle(0), nullptr);
+    ASSERT_NE(canvas->handleOverlay()->handle(1), nullptr);
+    EXPECT_EQ(canvas->handleOverlay()->handle(1)->geometry().center().x() + 1, 44 + 500);
+}
+
+TEST_F(ColumnCanvasFixture, DrawsTextBandLinesHeadersAndStripsAtEitherPixelRatio)
+{
+    makePoints(40);
+    root->children()[0]->addChild(QStringLiteral("Child of the first point"));
+    for (int i = 0; i < 30; ++i)
+        root->children()[1]->addChild(QStringLiteral("Sub-point %1").arg(i));
+    makeCanvas(QSize(1500, 500));
+    for (qreal ratio : { 1.0, 2.0 }) {
+        canvas->scrollColumnsBy(9000, 9000);
+        QImage image((QSizeF(canvas->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            const ColumnRenderer::Stats stats = canvas->renderCanvas(painter, QSizeF(canvas->size()));
+            EXPECT_GT(stats.texts, 10);
+            EXPECT_GT(stats.ruledLines, 10);
+        }
+        // The title's text in ink near its place, the band's tint over the title's column.
+        const QColor ink = Appearance::inkColor(isDarkAppearance());
+        bool hasInk = false;
+        for (int x = 14; x < 60 && !hasInk; ++x) {
+            for (int y = 6; y < 22 && !hasInk; ++y)
+                hasInk = image.pixelColor(QPoint(x, y) * ratio).lightness() < 150;
+        }
+        EXPECT_TRUE(hasInk) << ratio << " " << ink.name().toStdString();
+        EXPECT_NE(image.pixelColor(QPoint(300, 300) * ratio), QColor(Qt::white));
+
+        // Scrolled down and right: a pinned header, a partly collapsed column and a strip.
+        canvas->scrollColumnsBy(-700, -200);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const ColumnRenderer::Stats stats = canvas->renderCanvas(painter, QSizeF(canvas->size()));
+        EXPECT_GT(stats.texts, 5);
+    }
+}
+
+TEST_F(ColumnCanvasFixture, DeepOutlineShowsScrollsAndPaints)
+{
+    root = SermonNode::create(QStringLiteral("Title"));
+    SermonNodePtr node = root;
+    for (int i = 0; i < 20000; ++i)
+        node = node->addChild(QStringLiteral("Level %1").arg(i));
+    makeCanvas();
+    EXPECT_EQ(canvas->layout().columnCount, 20001);
+    canvas->scrollColumnsBy(-600.0 * 10000, 0);
+    QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    EXPECT_GT(canvas->renderCanvas(painter, QSizeF(canvas->size())).texts, 0);
+    select(node);
+    EXPECT_EQ(selected(), node->id());
+}
