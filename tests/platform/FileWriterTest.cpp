@@ -4,11 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrion;
 using kestrion::test::FileSizeLimit;
@@ -135,6 +141,258 @@ TEST(FileWriterTest, ANameTooLongToWriteOverAgainIsRefusedAndLeftAlone)
                 EXPECT_EQ(readFile(target), old);
             }
         }
+    }
+}
+
+// Syncs of the file and of its folder fail as a failing disk makes them, root or not; each
+// call is counted.
+struct SyncCounts {
+    int file = 0;
+    int folder = 0;
+};
+SyncCounts syncCounts;
+bool fileSyncFails = false;
+bool folderSyncFails = false;
+
+int countingSync(int fd, bool isFolder)
+{
+    (isFolder ? syncCounts.folder : syncCounts.file) += 1;
+    if (isFolder ? folderSyncFails : fileSyncFails) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+class FileWriterSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        syncCounts = {};
+        fileSyncFails = false;
+        folderSyncFails = false;
+        setFileSyncForTesting(&countingSync);
+    }
+    void TearDown() override { setFileSyncForTesting(nullptr); }
+
+    QStringList entries() const
+    {
+        return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(FileWriterSyncTest, AWriteSyncsTheFileOnceAndItsFolderOnce)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    for (const QByteArray& contents : { QByteArray("# First\n"), sermonOf(300000) }) {
+        syncCounts = {};
+        QString error;
+        EXPECT_TRUE(writeFileAtomically(target, contents, &error)) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(syncCounts.file, 1);
+        EXPECT_EQ(syncCounts.folder, 1);
+        EXPECT_EQ(readFile(target), contents);
+    }
+}
+
+// A file sync that fails leaves the old file as it was. A folder sync that fails comes after
+// the rename: the file holds the whole new text, though a power cut may still take it.
+TEST_F(FileWriterSyncTest, ASyncThatFailsIsAFailedWrite)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    const QByteArray old = "# Grace\n\nLast week's words\n";
+    const QByteArray ours = sermonOf(5000);
+    for (const bool folder : { false, true }) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        putFile(target, old);
+        fileSyncFails = !folder;
+        folderSyncFails = folder;
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(target, ours, &error));
+        EXPECT_TRUE(error.contains(qt_error_string(EIO))) << error.toStdString();
+        EXPECT_EQ(error.contains(QStringLiteral("its folder could not be written to disk")), folder)
+            << error.toStdString();
+        EXPECT_EQ(readFile(target), folder ? ours : old);
+        EXPECT_EQ(entries(), QStringList { QStringLiteral("sermon.md") });
+    }
+}
+
+TEST_F(FileWriterSyncTest, ALinkWhoseOwnNameIsTooLongSavesIntoItsTarget)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    putFile(target, "# Old\n");
+    const QString link = m_folder.filePath(nameOfBytes(longestWritableFileName + 5));
+    ASSERT_TRUE(QFile::link(target, link));
+    QString error;
+    EXPECT_TRUE(writeFileAtomically(link, "# New\n", &error)) << error.toStdString();
+    EXPECT_EQ(readFile(target), "# New\n");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(entries().size(), 2);
+}
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return status;
+}
+
+constexpr uid_t nobody = 65534;
+constexpr gid_t nogroup = 65534;
+
+// Changed by root to another user's file in another group, it stays theirs, with its mode.
+TEST_F(FileWriterSyncTest, TheOldFilesOwnerGroupAndModeAreKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    for (const mode_t mode : { 0600, 0640, 0664, 0604 }) {
+        SCOPED_TRACE(mode);
+        putFile(target, "# Theirs\n");
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), nobody, nogroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        QString error;
+        EXPECT_TRUE(writeFileAtomically(target, "# Ours\n", &error)) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        const struct stat status = statusOf(target);
+        EXPECT_EQ(status.st_uid, nobody);
+        EXPECT_EQ(status.st_gid, nogroup);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(readFile(target), "# Ours\n");
+    }
+}
+
+TEST_F(FileWriterSyncTest, ANewFileIsMadeUnderTheUmask)
+{
+    const QString target = m_folder.filePath(QStringLiteral("new.md"));
+    for (const mode_t mask : { 022, 027, 077 }) {
+        SCOPED_TRACE(mask);
+        QFile::remove(target);
+        const mode_t saved = ::umask(mask);
+        QString error;
+        const bool written = writeFileAtomically(target, "# New\n", &error);
+        ::umask(saved);
+        EXPECT_TRUE(written) << error.toStdString();
+        EXPECT_EQ(statusOf(target).st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+// Runs the work in a child process as the user nobody, in group nogroup alone; its exit code
+// is returned, and what it wrote to the pipe given.
+int runAsNobody(const std::function<int(int out)>& work, QByteArray* said)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(100);
+        ::_exit(work(pipe[1]));
+    }
+    ::close(pipe[1]);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipe[0], buffer, sizeof buffer)) > 0)
+        said->append(buffer, got);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int writeAndSay(const QString& target, const QByteArray& contents, int out)
+{
+    QString error;
+    const bool written = writeFileAtomically(target, contents, &error);
+    const QByteArray text = error.toUtf8();
+    [[maybe_unused]] const ssize_t sent = ::write(out, text.constData(), size_t(text.size()));
+    return written ? 0 : 1;
+}
+
+struct Ownership {
+    const char* name;
+    gid_t group;
+    // What the saving user may keep.
+    bool groupKept;
+    const char* says;
+};
+
+void PrintTo(const Ownership& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FileWriterOwnershipTest : public FileWriterSyncTest, public ::testing::WithParamInterface<Ownership> { };
+
+// A user who may write another's file but not give it away keeps its group when they belong to
+// it, and is told once what changed hands.
+TEST_P(FileWriterOwnershipTest, WhatCannotBeKeptIsSaid)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const Ownership& c = GetParam();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0777), 0);
+    const QString target = m_folder.filePath(QStringLiteral("shared.md"));
+    putFile(target, "# Theirs\n");
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+
+    QByteArray said;
+    EXPECT_EQ(runAsNobody([&target](int out) { return writeAndSay(target, "# Ours\n", out); }, &said), 0)
+        << said.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(said).startsWith(QString::fromUtf8(c.says))) << said.toStdString();
+    const struct stat status = statusOf(target);
+    EXPECT_EQ(status.st_uid, nobody);
+    EXPECT_EQ(status.st_gid, c.groupKept ? c.group : nogroup);
+    EXPECT_EQ(status.st_mode & 07777, 0666u);
+    EXPECT_EQ(readFile(target), "# Ours\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FileWriterOwnershipTest,
+    ::testing::Values(Ownership { "TheirGroup", nogroup, true, "its owner “root” could not be kept" },
+        Ownership { "AnotherGroup", 0, false, "its owner “root” and group “root” could not be kept" }),
+    [](const ::testing::TestParamInfo<Ownership>& info) { return std::string(info.param.name); });
+
+// The file may be written but its folder takes no new file: the message says that a save needs
+// the folder too.
+TEST_F(FileWriterSyncTest, AFolderThatRefusesNewFilesIsNamedInTheMessage)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    putFile(target, "# Theirs\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0755), 0);
+    const QString fresh = m_folder.filePath(QStringLiteral("fresh.md"));
+    for (const auto& [path, says] :
+        { std::pair { target, "does not allow saving in it" }, std::pair { fresh, "does not allow new files" } }) {
+        SCOPED_TRACE(says);
+        QByteArray said;
+        const auto work = [&path](int out) { return writeAndSay(path, "# Ours\n", out); };
+        int result = 0;
+        if (::geteuid() == 0) {
+            result = runAsNobody(work, &said);
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0555), 0);
+            int pipe[2];
+            ASSERT_EQ(::pipe(pipe), 0);
+            result = work(pipe[1]);
+            ::close(pipe[1]);
+            char buffer[4096];
+            const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+            said = QByteArray(buffer, std::max<ssize_t>(got, 0));
+            ::close(pipe[0]);
+            ::chmod(QFile::encodeName(m_folder.path()).constData(), 0755);
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(said.contains(says)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QFile::encodeName(m_folder.path()))) << said.toStdString();
+        EXPECT_EQ(readFile(target), "# Theirs\n");
+        EXPECT_FALSE(QFile::exists(fresh));
     }
 }
 
