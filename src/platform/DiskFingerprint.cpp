@@ -63,10 +63,14 @@ DiskFingerprint::Comparison DiskFingerprint::compareWithDisk(const QString& path
     info.setCaching(false);
     if (!info.exists() || !info.isFile())
         return Comparison::Removed;
-    if (info.size() == size && info.lastModified() == modified)
-        return Comparison::Unchanged;
+    // The same size and time do not prove the same bytes: a coarse clock (FAT, exFAT) or a
+    // program that keeps the time (touch -r, rsync -t) leaves both as they were.
     if (info.size() != size)
         return Comparison::Modified;
+    // Taken from a file that could not be read: its size and time are all there is.
+    const bool knowsContents = !hash.isEmpty() || contents.size() == size;
+    if (!knowsContents)
+        return info.lastModified() == modified ? Comparison::Unchanged : Comparison::Modified;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Comparison::Modified;

@@ -7,8 +7,9 @@
 namespace kestrion {
 
 // What a file looked like when we last read or wrote it, to tell whether someone else has
-// changed it since. Size and modification time decide quickly; when they differ, the
-// contents have the last word, so a file that was only touched is not a conflict.
+// changed it since. A different size decides quickly; otherwise the contents have the last
+// word, whatever the modification time says: a file that was only touched is not a conflict,
+// and one changed within the same tick of a coarse clock is.
 struct DiskFingerprint {
     qint64 size = -1;
     QDateTime modified;

@@ -1,0 +1,92 @@
+#include "platform/DiskFingerprint.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace kestrion;
+
+namespace {
+
+const QByteArray ours = "# Grace\n\nOpening story\n";
+
+void putFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(contents), contents.size());
+}
+
+struct timespec modifiedOf(const QString& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return status.st_mtim;
+}
+
+void setModified(const QString& path, struct timespec time)
+{
+    const struct timespec times[2] = { time, time };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct DiskChange {
+    const char* name;
+    QByteArray onDisk;
+    // The file keeps the time it had, as on a coarse clock or after touch -r.
+    bool keepsTime;
+    DiskFingerprint::Comparison expected;
+};
+
+void PrintTo(const DiskChange& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DiskFingerprintTest : public ::testing::TestWithParam<DiskChange> { };
+
+// Both kinds of fingerprint, of a file read (its hash) and of one written (its text).
+TEST_P(DiskFingerprintTest, TheBytesDecideWhateverTheTime)
+{
+    const DiskChange& c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("sermon.md"));
+    for (const bool read : { true, false }) {
+        SCOPED_TRACE(read ? "read" : "written");
+        putFile(path, ours);
+        setModified(path, { 1700000000, 0 });
+        const DiskFingerprint fingerprint
+            = read ? DiskFingerprint::of(path, ours) : DiskFingerprint::ofWritten(path, ours);
+        const struct timespec before = modifiedOf(path);
+        putFile(path, c.onDisk);
+        setModified(path, c.keepsTime ? before : timespec { 1700000100, 0 });
+        EXPECT_EQ(fingerprint.compareWithDisk(path), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DiskFingerprintTest,
+    ::testing::Values(
+        DiskChange { "SameSizeSameTime", "# Grace\n\nOpening glory\n", true, DiskFingerprint::Comparison::Modified },
+        DiskChange { "SameSizeNewTime", "# Grace\n\nOpening glory\n", false, DiskFingerprint::Comparison::Modified },
+        DiskChange { "OtherSizeSameTime", "# Grace\n", true, DiskFingerprint::Comparison::Modified },
+        DiskChange { "OnlyTouched", ours, false, DiskFingerprint::Comparison::Unchanged },
+        DiskChange { "Untouched", ours, true, DiskFingerprint::Comparison::Unchanged }),
+    [](const ::testing::TestParamInfo<DiskChange>& info) { return std::string(info.param.name); });
+
+TEST(DiskFingerprintRemovedTest, AFileGoneIsRemoved)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("sermon.md"));
+    putFile(path, ours);
+    const DiskFingerprint fingerprint = DiskFingerprint::of(path, ours);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(fingerprint.compareWithDisk(path), DiskFingerprint::Comparison::Removed);
+}
+
+} // namespace
