@@ -117,6 +117,7 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
         m_supervisor = std::make_unique<WindowSupervisor>(*m_documentManager);
         WindowSupervisor::setShared(m_supervisor.get());
         m_documentManager->recoverUnsavedDocuments();
+        m_documentManager->clearLeftoverOpenedVersions();
     }
     m_documentManager->openAll(files);
 

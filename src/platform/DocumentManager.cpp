@@ -2,6 +2,7 @@
 
 #include "document/SermonDocument.h"
 #include "platform/DocumentWindow.h"
+#include "platform/FileIdentity.h"
 #include "platform/OpenDocument.h"
 #include "platform/RecoveryCopy.h"
 #include "platform/UndoManager.h"
@@ -94,11 +95,13 @@ std::chrono::milliseconds DocumentManager::now() const
 
 OpenDocument* DocumentManager::documentForPath(const QString& path) const
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
+    // By identity, not spelling: a hard link, a linked folder or a name in another case on a
+    // stick that ignores case is the same file.
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (!identity)
         return nullptr;
     for (OpenDocument* document : m_documents) {
-        if (document->filePath() == canonical)
+        if (!document->isUntitled() && FileIdentity::of(document->filePath()) == identity)
             return document;
     }
     return nullptr;

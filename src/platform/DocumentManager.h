@@ -55,6 +55,8 @@ public:
     static constexpr std::chrono::milliseconds defaultRecoveryMaximumDelay { 1000 };
     // The key of the notice in a window that holds text restored after a crash.
     static inline const QString recoveredChangesNotice = QStringLiteral("recoveredChanges");
+    // The key of the notice saying that a save could not keep the file's owner or group.
+    static inline const QString ownershipNotice = QStringLiteral("ownershipNotKept");
     using Clock = std::function<std::chrono::milliseconds()>;
 
     // The settings hold the recent list and must outlive the manager.
@@ -96,6 +98,9 @@ public:
     // exists goes back into that file's window, marked edited, with a notice saying so;
     // the rest opens as untitled documents named after where it came from. Returns how many.
     int recoverUnsavedDocuments();
+    // Removes the opened versions that ended sessions left and no window has taken: called at
+    // start, once the recovered text has its windows, so a crash leaves no copy for ever.
+    void clearLeftoverOpenedVersions();
     // The notice's choices for restored text in a file's window. Discarding shows the file as
     // it is on disk in the same window, with the restored text one Undo away, and returns the
     // document (null when the file cannot be read: the restored text stays). Keeping lets the
@@ -207,6 +212,9 @@ private:
     void takeFailedWrite(OpenDocument& document, const QString& path, const QByteArray& contents);
     // The file now holds contents: the document is clean and its recovery copy goes.
     void markWritten(OpenDocument& document, const QString& path, const QByteArray& contents);
+    // A write succeeded but said what of the old file it could not keep (its owner or group):
+    // the window says so, once.
+    void reportWriteWarning(OpenDocument& document, const QString& warning);
     // As markWritten, for a file described by the fingerprint, whose text is contents.
     void markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents);
     // Keeps the document's text in the recovery folder while it differs from the file, and

@@ -2,6 +2,7 @@
 
 #include "document/SermonDocument.h"
 #include "platform/DocumentWindow.h"
+#include "platform/NoticeBar.h"
 #include "platform/OpenDocument.h"
 #include "platform/SanitizedFileName.h"
 #include "platform/UndoManager.h"
@@ -205,6 +206,7 @@ DocumentManager::WriteResult DocumentManager::saveInPlace(OpenDocument& document
     }
 
     markWritten(document, path, contents);
+    reportWriteWarning(document, error);
     if (!isTimed) {
         m_recentDocuments.add(path);
         Q_EMIT recentDocumentsChanged();
@@ -341,6 +343,7 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
     document.m_filePath = canonical;
     document.m_recoveredFrom.clear();
     markWritten(document, canonical, contents);
+    reportWriteWarning(document, error);
     // The note of a kept opened version names the window's file.
     if (document.m_openedVersionCopy)
         keepOpenedVersion(document);
@@ -355,6 +358,14 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
 void DocumentManager::markWritten(OpenDocument& document, const QString& path, const QByteArray& contents)
 {
     markAsOnDisk(document, DiskFingerprint::ofWritten(path, contents), contents);
+}
+
+void DocumentManager::reportWriteWarning(OpenDocument& document, const QString& warning)
+{
+    DocumentWindow* window = document.window();
+    if (warning.isEmpty() || !window || std::exchange(document.m_hasReportedOwnership, true))
+        return;
+    window->showNotice(ownershipNotice, tr("“%1” was saved, but %2.").arg(document.displayName(), warning), {});
 }
 
 void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents)

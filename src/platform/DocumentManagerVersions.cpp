@@ -36,6 +36,13 @@ void DocumentManager::takeOpenedVersion(OpenDocument& document)
     document.m_isOpenedComparisonStale = document.m_isRecovered;
 }
 
+void DocumentManager::clearLeftoverOpenedVersions()
+{
+    // The windows' own copies, and those of another running instance, are locked and left.
+    for (const std::unique_ptr<RecoveryCopy>& copy : RecoveryCopy::takeLeftovers(openedVersionsFolder()))
+        copy->remove();
+}
+
 bool DocumentManager::keepOpenedVersion(OpenDocument& document)
 {
     if (document.isUntitled() || !document.hasOpenedVersion())

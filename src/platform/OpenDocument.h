@@ -123,6 +123,8 @@ private:
     bool m_hasReportedAutosaveFailure = false;
     // Apart from the saves': a copy that fails says so even after a failed save was reported.
     bool m_hasReportedCopyFailure = false;
+    // Whether the window said that a save could not keep the file's owner or group.
+    bool m_hasReportedOwnership = false;
     // A save or close is under way (its dialogs run a nested event loop).
     bool m_isBusy = false;
     // The user is being asked what to do about the file changed on disk.

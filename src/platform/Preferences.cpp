@@ -1,6 +1,10 @@
 #include "platform/Preferences.h"
 
+#include "platform/PrivateFiles.h"
+
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -17,8 +21,22 @@ Preferences::~Preferences() = default;
 
 Preferences& Preferences::shared()
 {
-    static Preferences* const instance = new Preferences(std::make_unique<QSettings>());
+    static Preferences* const instance = new Preferences(openUserSettings());
     return *instance;
+}
+
+std::unique_ptr<QSettings> Preferences::openUserSettings()
+{
+    auto settings = std::make_unique<QSettings>();
+    // QSettings replaces its file keeping the file's mode, and makes a missing folder under the
+    // umask: both are made first.
+    const QString file = settings->fileName();
+    preparePrivateFile(file);
+    // The application's own folder, not the one all programs share.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder) != QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)))
+        makePrivateFolder(folder);
+    return settings;
 }
 
 std::optional<qint64> Preferences::storedInteger(const QString& key) const

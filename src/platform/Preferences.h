@@ -64,6 +64,9 @@ public:
     // The application's preferences in the user's standard settings. Made on first use, on
     // the main thread, after the application object.
     static Preferences& shared();
+    // The user's standard settings, in a file and folder only the user may read: they list the
+    // recent sermons' paths.
+    static std::unique_ptr<QSettings> openUserSettings();
 
     QSettings& settings() const { return *m_settings; }
 

@@ -1,5 +1,8 @@
 #include "platform/RecoveryCopy.h"
 
+#include "platform/FileIdentity.h"
+#include "platform/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -172,7 +175,7 @@ RecoveryCopy::~RecoveryCopy() = default;
 
 std::unique_ptr<RecoveryCopy> RecoveryCopy::create(const QString& folder, QString* reason)
 {
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return nullptr;
     const QString path = QDir(folder).filePath(copyName());
     auto lock = std::make_unique<QLockFile>(path + lockSuffix);
@@ -181,6 +184,7 @@ std::unique_ptr<RecoveryCopy> RecoveryCopy::create(const QString& folder, QStrin
             *reason = reasonWritingFails(folder);
         return nullptr;
     }
+    makePrivateFile(path + lockSuffix);
     return std::unique_ptr<RecoveryCopy>(new RecoveryCopy(path, std::move(lock)));
 }
 
@@ -201,12 +205,15 @@ std::vector<std::unique_ptr<RecoveryCopy>> RecoveryCopy::takeLeftovers(const QSt
             noteBytes = noteFile.readAll();
         const std::optional<Note> note = noteFile.error() == QFileDevice::NoError ? readNote(noteBytes) : std::nullopt;
         const QString origin = note ? note->originPath : QString();
-        if (!originPath.isEmpty() && (origin.isEmpty() || QFileInfo(origin).canonicalFilePath() != originPath))
+        if (!originPath.isEmpty() && (origin.isEmpty() || !isSameFile(origin, originPath)))
             continue;
         auto lock = std::make_unique<QLockFile>(path + lockSuffix);
         // Held: another running instance has it open.
         if (!lock->tryLock(0))
             continue;
+        // Left by an earlier version perhaps, under the umask.
+        for (const QString& file : { path + lockSuffix, path, path + noteSuffix })
+            makePrivateFile(file);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -230,7 +237,11 @@ bool RecoveryCopy::write(const FileWriter& writer, const QByteArray& contents, c
     if (contents != m_writtenContents) {
         if (!writer(m_path, contents, error))
             return false;
+        error->clear();
         m_writtenContents = contents;
+        // Made under the umask; every later write keeps the mode it has.
+        if (!std::exchange(m_isCopyPrivate, true))
+            makePrivateFile(m_path);
     }
     // Then its note. Without one the text is still offered back, as a sermon never saved: a
     // note that cannot be written is a failure all the same, tried again with the next copy.
@@ -244,6 +255,10 @@ bool RecoveryCopy::write(const FileWriter& writer, const QByteArray& contents, c
             }
         } else if (!writer(notePath, note, error)) {
             return false;
+        } else {
+            error->clear();
+            if (!std::exchange(m_isNotePrivate, true))
+                makePrivateFile(notePath);
         }
         m_writtenNote = note;
     }
@@ -255,6 +270,8 @@ void RecoveryCopy::remove()
     QFile::remove(m_path);
     QFile::remove(m_path + noteSuffix);
     m_lock.reset();
+    m_isCopyPrivate = false;
+    m_isNotePrivate = false;
     m_writtenContents.reset();
     m_writtenNote.clear();
 }

@@ -59,6 +59,9 @@ private:
     // rather than its hash: hashing a long sermon costs more than comparing it.
     std::optional<QByteArray> m_writtenContents;
     QByteArray m_writtenNote;
+    // Whether the copy and its note were set to be the user's alone.
+    bool m_isCopyPrivate = false;
+    bool m_isNotePrivate = false;
 };
 
 } // namespace kestrion

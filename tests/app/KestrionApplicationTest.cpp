@@ -392,6 +392,31 @@ TEST_F(KestrionApplicationTest, LaunchOffersBackWhatACrashLeft)
     EXPECT_EQ(app.documentManager()->documents().front()->document().root()->text(), QStringLiteral("Half-written"));
 }
 
+// The version each window opened outlives a crash until the next start, which clears what no
+// window takes.
+TEST_F(KestrionApplicationTest, LaunchClearsTheOpenedVersionsACrashLeft)
+{
+    const QDir versions(path(QStringLiteral("Opened Versions")));
+    {
+        KestrionApplication& crashed = make(mode({}));
+        ASSERT_EQ(
+            crashed.launch({ writeSermon(QStringLiteral("a.md")), writeSermon(QStringLiteral("b.md")) }), std::nullopt);
+        ASSERT_EQ(crashed.documentManager()->documents().size(), 2u);
+        for (OpenDocument* document : crashed.documentManager()->documents()) {
+            document->document().recordUndo(std::nullopt, &document->undoManager());
+            document->document().root()->setText(QStringLiteral("Saved over"));
+            ASSERT_TRUE(crashed.documentManager()->save(*document));
+        }
+        ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
+        m_applications.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
+    KestrionApplication& app = make(mode({}));
+    EXPECT_EQ(app.launch({}), std::nullopt);
+    EXPECT_TRUE(versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
 TEST_F(KestrionApplicationTest, RestartWithAFileACrashLeftTextForOpensOneWindowHoldingIt)
 {
     const QString file = writeSermon(QStringLiteral("crash.md"));

@@ -1,10 +1,15 @@
 #include "platform/Preferences.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kestrion;
 
@@ -191,4 +196,41 @@ TEST_F(PreferencesTest, NonFiniteValuesAreNeverStored)
     EXPECT_FALSE(prefs->setDeliveryTextWidth(std::numeric_limits<double>::infinity()));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(prefs->deliveryFontSize(), 15.0);
+}
+
+// The settings list the recent sermons' paths: the user's alone, whatever the umask, also when
+// an earlier version left them readable by everyone.
+TEST_F(PreferencesTest, TheUsersSettingsAreTheirsAlone)
+{
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(QStringLiteral("kestrion.test"));
+    QCoreApplication::setApplicationName(QStringLiteral("Settings"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    const mode_t savedMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat status { };
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status.st_mode & 07777;
+    };
+    for (const bool leftReadable : { false, true }) {
+        SCOPED_TRACE(leftReadable ? "left readable" : "new");
+        QString file;
+        {
+            const std::unique_ptr<QSettings> settings = Preferences::openUserSettings();
+            file = settings->fileName();
+            EXPECT_TRUE(file.startsWith(m_dir.filePath(QStringLiteral("config/")))) << file.toStdString();
+            settings->setValue(QStringLiteral("recent"), QStringLiteral("/home/ann/Grace.md"));
+            settings->sync();
+            EXPECT_EQ(settings->status(), QSettings::NoError);
+        }
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), 0700u);
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+        ::chmod(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), 0755);
+    }
+    ::umask(savedMask);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString());
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
 }

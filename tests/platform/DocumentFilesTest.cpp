@@ -1,0 +1,269 @@
+#include "platform/DocumentManagerFixture.h"
+
+#include <QDirIterator>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrion;
+using namespace kestrion::test;
+
+// What a save does around the words: the file's sync, owner and identity, and the copies kept
+// in the program's own folders.
+
+namespace {
+
+bool folderSyncFails = false;
+bool fileSyncFails = false;
+// Where syncs fail: the sermons' folder, not the recovery folder inside it.
+QByteArray failingFolder;
+
+QByteArray pathOf(int fd)
+{
+    char target[4096];
+    const ssize_t size
+        = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    return size > 0 ? QByteArray(target, size) : QByteArray();
+}
+
+int failingSync(int fd, bool isFolder)
+{
+    const QByteArray path = pathOf(fd);
+    const QByteArray folder = isFolder ? path : path.left(path.lastIndexOf('/'));
+    if ((isFolder ? folderSyncFails : fileSyncFails) && folder == failingFolder) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+class DocumentFilesTest : public DocumentManagerTest {
+protected:
+    void SetUp() override
+    {
+        DocumentManagerTest::SetUp();
+        folderSyncFails = false;
+        fileSyncFails = false;
+        failingFolder = QFile::encodeName(QFileInfo(m_folder.path()).canonicalFilePath());
+        setFileSyncForTesting(&failingSync);
+    }
+    void TearDown() override
+    {
+        setFileSyncForTesting(nullptr);
+        DocumentManagerTest::TearDown();
+    }
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+// The file's sync fails before the rename: the old file is whole. The folder's fails after it:
+// the file holds our text, is taken for ours, and the next save asks nothing.
+TEST_F(DocumentFilesTest, ASaveWhoseSyncFailsIsReportedAndTheNextOneAsksNothing)
+{
+    for (const bool folder : { false, true }) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+        OpenDocument* document = m_manager->open(file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Ours"));
+        const QByteArray ours = contentsOf(*document);
+        folderSyncFails = folder;
+        fileSyncFails = !folder;
+        m_dialogs->errors.clear();
+        m_dialogs->saveAsOffers = 0;
+        m_dialogs->saveAsAnswers = { false };
+        EXPECT_FALSE(m_manager->save(*document));
+        ASSERT_EQ(m_dialogs->errors.size(), 1);
+        EXPECT_TRUE(m_dialogs->errors.front().contains(qt_error_string(EIO)))
+            << m_dialogs->errors.front().toStdString();
+        EXPECT_EQ(m_dialogs->saveAsOffers, 1);
+        EXPECT_TRUE(document->isModified());
+        EXPECT_EQ(readFile(file), folder ? ours : sermonText);
+        EXPECT_TRUE(recoveryText().contains("# Ours\n"));
+
+        folderSyncFails = false;
+        fileSyncFails = false;
+        EXPECT_TRUE(m_manager->save(*document));
+        EXPECT_TRUE(m_dialogs->conflicts.empty());
+        EXPECT_FALSE(document->isModified());
+        EXPECT_EQ(readFile(file), ours);
+        EXPECT_TRUE(recoveryFiles().isEmpty());
+        EXPECT_TRUE(m_manager->close(*document));
+    }
+}
+
+// Saved, but the file changed hands: the window says so once, not on every autosave.
+TEST_F(DocumentFilesTest, AnOwnerThatCouldNotBeKeptIsToldOnce)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    const QString warning = QStringLiteral("its owner “ann” could not be kept: it now belongs to “bob”");
+    m_manager->setFileWriter([&warning](const QString& target, const QByteArray& contents, QString* error) {
+        const bool written = writeFileAtomically(target, contents, error);
+        *error = warning;
+        return written;
+    });
+    edit(*document, QStringLiteral("First"));
+    ASSERT_TRUE(m_manager->save(*document));
+    const NoticeBar* notice = document->window()->notice(DocumentManager::ownershipNotice);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+    document->window()->hideNotice(DocumentManager::ownershipNotice);
+
+    edit(*document, QStringLiteral("Second"));
+    timerOf(*document).fire();
+    EXPECT_FALSE(document->isModified());
+    EXPECT_EQ(document->window()->notice(DocumentManager::ownershipNotice), nullptr);
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+}
+
+// Under a umask that lets everyone read: the copies, their notes and locks, and their folders
+// are the user's alone; the sermon keeps its own mode.
+TEST_F(DocumentFilesTest, EverythingWrittenUnderTheProgramsFoldersIsTheUsersAlone)
+{
+    const mode_t savedMask = ::umask(022);
+    m_manager->setWindowFactory([](OpenDocument& document) { return new TypingWindow(document); });
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    OpenDocument* titled = m_manager->open(file);
+    ASSERT_NE(titled, nullptr);
+    edit(*titled, QStringLiteral("Saved over"));
+    // The opened version goes to its copy before the file is written over.
+    timerOf(*titled).fire();
+    static_cast<TypingWindow*>(titled->window())->type("# Typed\n");
+    recoveryTimerOf(*titled).fire();
+    OpenDocument* untitled = m_manager->newDocument();
+    edit(*untitled, QStringLiteral("Never saved"));
+    recoveryTimerOf(*untitled).fire();
+    ::umask(savedMask);
+
+    const QString versions = m_manager->openedVersionsFolder();
+    ASSERT_EQ(QDir(versions).entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
+    ASSERT_EQ(recoveryFiles().size(), 2);
+    int files = 0;
+    for (const QString& folder : { m_manager->recoveryFolder(), versions }) {
+        EXPECT_EQ(modeOf(folder), 0700u);
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString entry = entries.next();
+            EXPECT_EQ(modeOf(entry), entries.fileInfo().isDir() ? 0700u : 0600u) << entry.toStdString();
+            ++files;
+        }
+    }
+    // Three copies, two notes, three locks.
+    EXPECT_EQ(files, 8);
+    EXPECT_EQ(modeOf(file), 0644u);
+}
+
+// A crash leaves the opened versions of its windows; the next start keeps only those that the
+// restored text's windows take.
+TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
+{
+    const QString unsaved = writeFile(QStringLiteral("unsaved.md"), sermonText);
+    const QString saved = writeFile(QStringLiteral("saved.md"), sermonText);
+    m_manager->setWindowFactory([](OpenDocument& document) { return new TypingWindow(document); });
+    for (const QString& file : { saved, unsaved }) {
+        OpenDocument* document = m_manager->open(file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Saved over"));
+        timerOf(*document).fire();
+    }
+    static_cast<TypingWindow*>(m_manager->documentForPath(unsaved)->window())->type(restoredText);
+    recoveryTimerOf(*m_manager->documentForPath(unsaved)).fire();
+    const QDir versions(m_manager->openedVersionsFolder());
+    ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
+
+    crashManager();
+    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    m_manager->clearLeftoverOpenedVersions();
+    ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
+    OpenDocument* restored = m_manager->documentForPath(unsaved);
+    ASSERT_NE(restored, nullptr);
+    m_dialogs->revertChoice = true;
+    ASSERT_TRUE(m_manager->revertToOpenedVersion(*restored));
+    EXPECT_EQ(contentsOf(*restored), written(sermonText));
+
+    // Once that window closes, nothing is left.
+    m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
+    EXPECT_TRUE(m_manager->close(*restored));
+    EXPECT_TRUE(versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Two names for one file: a hard link, and a path through a linked folder.
+TEST_F(DocumentFilesTest, TheSameFileIsKnownByItsIdentityNotItsSpelling)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    const QString hardLink = path(QStringLiteral("grace-link.md"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("linked"))));
+    const QString inFolder = writeFile(QStringLiteral("real/other.md"), "# Other\n");
+    const QString throughLink = path(QStringLiteral("linked/other.md"));
+
+    OpenDocument* first = m_manager->open(file);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(m_manager->open(hardLink), first);
+    EXPECT_EQ(m_manager->documentForPath(hardLink), first);
+    OpenDocument* other = m_manager->open(inFolder);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(m_manager->open(throughLink), other);
+    EXPECT_EQ(m_manager->documents().size(), 2u);
+
+    for (const QString& target : { hardLink, throughLink }) {
+        SCOPED_TRACE(target.toStdString());
+        OpenDocument* untitled = m_manager->newDocument();
+        m_dialogs->errors.clear();
+        m_dialogs->savePaths = { target };
+        EXPECT_FALSE(m_manager->saveAs(*untitled));
+        ASSERT_EQ(m_dialogs->errors.size(), 1);
+        EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("is open in another window")))
+            << m_dialogs->errors.front().toStdString();
+        m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
+        EXPECT_TRUE(m_manager->close(*untitled));
+    }
+    EXPECT_EQ(readFile(file), sermonText);
+    EXPECT_EQ(readFile(inFolder), "# Other\n");
+}
+
+// The report is once while the trouble lasts: a save in between ends it, and the next failed
+// copy is reported again.
+TEST_F(DocumentFilesTest, AFailedSafetyCopyIsReportedAgainAfterASaveSucceeded)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    const QString recovery = QFileInfo(m_manager->recoveryFolder()).absoluteFilePath();
+    m_manager->setFileWriter([&recovery](const QString& target, const QByteArray& contents, QString* error) {
+        if (QFileInfo(target).absolutePath() == recovery) {
+            *error = QStringLiteral("disk full");
+            return false;
+        }
+        return writeFileAtomically(target, contents, error);
+    });
+    const auto copyFailures = [this] {
+        return std::count_if(m_dialogs->errors.begin(), m_dialogs->errors.end(),
+            [](const QString& error) { return error.startsWith(QStringLiteral("A safety copy")); });
+    };
+    edit(*document, QStringLiteral("First"));
+    recoveryTimerOf(*document).fire();
+    EXPECT_EQ(copyFailures(), 1);
+    edit(*document, QStringLiteral("Still failing"));
+    recoveryTimerOf(*document).fire();
+    EXPECT_EQ(copyFailures(), 1);
+
+    ASSERT_TRUE(m_manager->save(*document));
+    edit(*document, QStringLiteral("After the save"));
+    recoveryTimerOf(*document).fire();
+    EXPECT_EQ(copyFailures(), 2);
+    EXPECT_EQ(m_dialogs->errors.size(), 2);
+}
