@@ -242,6 +242,7 @@ struct stat statusOf(const QString& path)
 
 constexpr uid_t nobody = 65534;
 constexpr gid_t nogroup = 65534;
+constexpr gid_t users = 100;
 
 // Changed by root to another user's file in another group, it stays theirs, with its mode.
 TEST_F(FileWriterSyncTest, TheOldFilesOwnerGroupAndModeAreKept)
@@ -280,9 +281,9 @@ TEST_F(FileWriterSyncTest, ANewFileIsMadeUnderTheUmask)
     }
 }
 
-// Runs the work in a child process as the user nobody, in group nogroup alone; its exit code
-// is returned, and what it wrote to the pipe given.
-int runAsNobody(const std::function<int(int out)>& work, QByteArray* said)
+// Runs the work in a child process as the user nobody, in group nogroup and the other group
+// given; its exit code is returned, and what it wrote to the pipe given.
+int runAsNobody(const std::function<int(int out)>& work, QByteArray* said, gid_t alsoIn = nogroup)
 {
     int pipe[2];
     if (::pipe(pipe) != 0)
@@ -290,7 +291,7 @@ int runAsNobody(const std::function<int(int out)>& work, QByteArray* said)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0
+        if (::setgroups(1, &alsoIn) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0
             || ::setresuid(nobody, nobody, nobody) != 0)
             ::_exit(100);
         ::_exit(work(pipe[1]));
@@ -318,6 +319,8 @@ int writeAndSay(const QString& target, const QByteArray& contents, int out)
 struct Ownership {
     const char* name;
     gid_t group;
+    // A group the saving user belongs to besides their own.
+    gid_t alsoIn;
     // What the saving user may keep.
     bool groupKept;
     const char* says;
@@ -344,7 +347,7 @@ TEST_P(FileWriterOwnershipTest, WhatCannotBeKeptIsSaid)
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
 
     QByteArray said;
-    EXPECT_EQ(runAsNobody([&target](int out) { return writeAndSay(target, "# Ours\n", out); }, &said), 0)
+    EXPECT_EQ(runAsNobody([&target](int out) { return writeAndSay(target, "# Ours\n", out); }, &said, c.alsoIn), 0)
         << said.toStdString();
     EXPECT_TRUE(QString::fromUtf8(said).startsWith(QString::fromUtf8(c.says))) << said.toStdString();
     const struct stat status = statusOf(target);
@@ -355,8 +358,9 @@ TEST_P(FileWriterOwnershipTest, WhatCannotBeKeptIsSaid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, FileWriterOwnershipTest,
-    ::testing::Values(Ownership { "TheirGroup", nogroup, true, "its owner “root” could not be kept" },
-        Ownership { "AnotherGroup", 0, false, "its owner “root” and group “root” could not be kept" }),
+    ::testing::Values(Ownership { "TheirOwnGroup", nogroup, nogroup, true, "its owner “root” could not be kept" },
+        Ownership { "AGroupTheyBelongTo", users, users, true, "its owner “root” could not be kept" },
+        Ownership { "AnotherGroup", 0, nogroup, false, "its owner “root” and group “root” could not be kept" }),
     [](const ::testing::TestParamInfo<Ownership>& info) { return std::string(info.param.name); });
 
 // The file may be written but its folder takes no new file: the message says that a save needs
