@@ -56,6 +56,10 @@ public:
         showError(parent, message);
         return false;
     }
+    // A write is still under way after closing or quitting waited for it: what names it
+    // (a file's path in quotes, or its safety copy). True to leave with the words kept in the
+    // recovery folder, false to wait for the write.
+    virtual bool askToLeaveUnwritten(QWidget*, const QString&, bool) { return true; }
 
 protected:
     DocumentDialogs() = default;

@@ -4,10 +4,12 @@
 #include "platform/AutosaveTimer.h"
 #include "platform/DiskFingerprint.h"
 #include "platform/DocumentDialogs.h"
+#include "platform/FileWriteQueue.h"
 #include "platform/FileWriter.h"
 #include "platform/RecentDocuments.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -34,15 +36,22 @@ using DocumentWindowFactory = std::function<DocumentWindow*(OpenDocument& docume
 //
 // Files are written through QSaveFile only (write, flush, fsync, rename into place), so a
 // failed write leaves the old file whole; the document then stays edited and the failure is
-// reported. A titled document is saved in place a few seconds after its last change and when
-// it closes; before that, the file is compared with what we last read or wrote, and if
-// someone else changed it, the user is asked instead. Text that no file holds yet (an
-// untitled document, words still being typed, a save that failed) is kept in the recovery
-// folder within about a second, however fast the keys come, and offered back after a crash:
-// into its own file's window when that file exists. Because saving is automatic, each window
-// keeps its file as it opened it until it closes, for Revert to Opened Version: in memory,
-// and beside the recovery folder once the file no longer holds it, so a crash does not take
-// it either.
+// reported. Every write (sermons, recovery copies and their notes, opened versions) runs on
+// one writer thread, in the order asked, on the text as it was when asked, so the window keeps
+// working while a stick or a share is slow or stops answering. The edited mark, the saved
+// state, the file's fingerprint and the recent list change when a write lands, and only as
+// far as it wrote: keys typed after the save was asked leave the document edited. One write
+// of a file at a time: a save asked meanwhile waits its turn. The check that nobody else
+// changed the file runs in the write's job, just before it writes. Closing, quitting and the
+// end of the session wait a short bound for writes under way, then name the file still being
+// written and let the user wait for it or leave with the words in the recovery folder, which
+// is on the local disk and then written directly. A titled document is saved in place a few seconds after its last
+// change and when it closes; before that, the file is compared with what we last read or wrote, and if someone else
+// changed it, the user is asked instead. Text that no file holds yet (an untitled document, words still being typed, a
+// save that failed) is kept in the recovery folder within about a second, however fast the keys come, and offered back
+// after a crash: into its own file's window when that file exists. Because saving is automatic, each window keeps its
+// file as it opened it until it closes, for Revert to Opened Version: in memory, and beside the recovery folder once
+// the file no longer holds it, so a crash does not take it either.
 class DocumentManager : public QObject {
     Q_OBJECT
 public:
@@ -66,8 +75,14 @@ public:
     // Configuration, before the first document opens.
     void setWindowFactory(DocumentWindowFactory factory);
     void setAutosaveTimerFactory(AutosaveTimerFactory factory);
-    // Every file the manager writes, sermons and recovery copies, goes through this one.
+    // Every file the manager writes, sermons and recovery copies, goes through this one, on
+    // the writer thread.
     void setFileWriter(FileWriter writer);
+    // For tests: writes run and land at once, on the thread that asks for them.
+    void setWritesOnCallingThread(bool onCallingThread);
+    // Waits up to the bound, without an event loop, for every write asked so far to land;
+    // true when none is left.
+    bool waitForWrites(std::chrono::milliseconds bound = FileWriteQueue::waitBound);
     void setClock(Clock clock);
     void setAutosaveDelay(std::chrono::milliseconds delay, std::chrono::milliseconds maximumDelay);
     void setRecoveryDelay(std::chrono::milliseconds delay, std::chrono::milliseconds maximumDelay);
@@ -112,7 +127,8 @@ public:
     OpenDocument* documentForPath(const QString& path) const;
 
     // The commands of the File menu. Each returns whether it did what was asked: for the open
-    // dialog, whether a chosen file opened (or was open already). None of them asks anything
+    // dialog, whether a chosen file opened (or was open already); for a save, whether it was
+    // written or is on its way (a write that fails later is reported then). None of them asks anything
     // of a document that is busy (OpenDocument::isBusy()).
     bool showOpenDialog(QWidget* parent);
     // The open dialog over a document's window, which stays open until it and every file
@@ -129,7 +145,9 @@ public:
     // Closes every window as close() does, once every question has been answered; when one
     // of them must stay, they all do. Nothing closes while any document is busy.
     bool closeAll();
-    // Closes every window, then quits the application.
+    // Closes every window, then quits the application. Writes under way are waited for a
+    // short bound first; then the user may wait for them (the quit goes on once they land) or
+    // leave with the words in the recovery folder.
     void quit();
     // A quit is under way: its windows are closing, or all have closed and the application
     // is about to end.
@@ -166,6 +184,37 @@ private:
         Declined, // the user chose not to save over a file changed on disk, for now
         Discarded, // the user chose, while closing, to drop the changes
         SavedElsewhere, // the user chose Save As in the conflict question, and it succeeded
+        Queued, // the write is under way; it lands later
+    };
+    // A write of the sermon's file, as asked: the job and its landing work from this alone.
+    struct SaveRequest {
+        QString path;
+        QByteArray contents;
+        // OpenDocument::m_changeCount when asked.
+        quint64 changeCount = 0;
+        bool hasChanges = true;
+        bool isTimed = false;
+        bool isClosing = false;
+        bool isSessionEnd = false;
+        bool isSaveAs = false;
+        // In place: the file as we last read or wrote it, checked before writing over it.
+        std::optional<DiskFingerprint> expected;
+        // The changed version the user chose to replace.
+        std::optional<DiskFingerprint> accepted;
+    };
+    struct SaveOutcome {
+        enum class Kind { Written, NothingToWrite, ChangedOnDisk, Failed };
+        Kind kind = Kind::Failed;
+        DiskFingerprint::Comparison disk = DiskFingerprint::Comparison::Unchanged;
+        // Written: the file written. ChangedOnDisk: the file as seen. Failed: the file when
+        // it holds the text all the same (its folder could not be synced after), else invalid.
+        DiskFingerprint fingerprint;
+        QString canonicalPath;
+        QString error;
+    };
+    struct CopyOutcome {
+        bool isWritten = false;
+        QString error;
     };
 
     // Makes the window and lists the document; a replaced window passes on its place.
@@ -200,28 +249,53 @@ private:
     // The recovery copy is as the document stands.
     void recoveryCopyIsCurrent(OpenDocument& document);
     void retryRecoveryCopy(OpenDocument& document);
-    WriteResult saveInPlace(OpenDocument& document, bool isTimed, bool isClosing);
-    // The question about a file changed on disk; asked again when it changes once more while
-    // the question waits, so that Replace never writes over a version nobody was asked about.
+    // Asks for the document to be saved in place. The result is known once it has landed,
+    // at once when writes run on the calling thread; Queued until then.
+    std::shared_ptr<WriteResult> saveInPlace(OpenDocument& document, bool isTimed, bool isClosing);
+    std::shared_ptr<WriteResult> startSave(
+        OpenDocument& document, SaveRequest request, std::shared_ptr<WriteResult> result = nullptr);
+    // The next save that waited for the file's write, once that has landed.
+    void startWaitingSave(OpenDocument& document);
+    // On the writer thread: checks the file is as expected, then writes it.
+    static SaveOutcome writeSermon(const FileWriter& writer, const SaveRequest& request);
+    WriteResult landSave(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome,
+        const std::shared_ptr<WriteResult>& result);
+    WriteResult landChangeOnDisk(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome,
+        const std::shared_ptr<WriteResult>& result);
+    WriteResult landFailedSave(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome);
+    // The question about a file changed on disk. Replace writes only over the version asked
+    // about: the write's job asks again when it changed once more meanwhile.
     DocumentDialogs::ConflictChoice askAboutDiskChange(
         OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing);
     bool saveTo(OpenDocument& document, const QString& path);
-    bool writeFile(const QString& path, const QByteArray& contents, QString* error) const;
-    // After a write into the document's file failed: should the file hold contents all the
-    // same, it is taken as ours, so that the next save does not take it for someone else's.
-    void takeFailedWrite(OpenDocument& document, const QString& path, const QByteArray& contents);
-    // The file now holds contents: the document is clean and its recovery copy goes.
-    void markWritten(OpenDocument& document, const QString& path, const QByteArray& contents);
+    // The file now holds contents as the request asked for them: the document is clean unless
+    // it changed since, and its recovery copy goes once nothing else is left in it.
+    void markWritten(OpenDocument& document, const SaveRequest& request, DiskFingerprint fingerprint);
+    // The file is described by the fingerprint and the document's text is contents.
     // A write succeeded but said what of the old file it could not keep (its owner or group):
     // the window says so, once.
     void reportWriteWarning(OpenDocument& document, const QString& warning);
-    // As markWritten, for a file described by the fingerprint, whose text is contents.
     void markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents);
+    // Counts a job posted for the document, and its landing.
+    QPointer<OpenDocument> beginWrite(OpenDocument& document);
+    void endWrite(const QPointer<OpenDocument>& document);
+    // Waits a short bound for the document's writes to land; false when one is still under way.
+    bool settleWrites(OpenDocument& document);
+    // A write is stuck while the document closes: asks whether to wait or to leave with the
+    // words in the recovery folder. True to leave.
+    bool leaveOrWait(OpenDocument& document);
+    // The document's text into the recovery folder now, on this thread: the last resort when
+    // the writer is stuck on another file. The folder is on the local disk.
+    void keepWordsNow(OpenDocument& document);
     // Keeps the document's text in the recovery folder while it differs from the file, and
     // drops the copy once it does not. False when the copy could not be written: it is
     // reported once, and tried again shortly.
     bool writeRecoveryCopy(OpenDocument& document);
     bool writeRecoveryContents(OpenDocument& document, const QByteArray& contents);
+    void postRecoveryCopy(OpenDocument& document, const QByteArray& contents);
+    void recoveryCopyFailed(OpenDocument& document, const QString& error);
+    // The file and its fingerprint that a recovery copy's note names.
+    std::pair<QString, DiskFingerprint> recoveryNote(OpenDocument& document);
     void discardRecoveryCopy(OpenDocument& document);
     // Whether the file would be in the recovery folder, which holds nothing but copies.
     bool isInRecoveryFolder(const QString& path) const;
@@ -257,6 +331,7 @@ private:
     static QString nativePath(const QString& path);
 
     std::unique_ptr<DocumentDialogs> m_dialogs;
+    FileWriteQueue m_writeQueue;
     RecentDocuments m_recentDocuments;
     DocumentWindowFactory m_windowFactory;
     AutosaveTimerFactory m_timerFactory;
@@ -270,6 +345,12 @@ private:
     QString m_lastFolder;
     bool m_showsWindows = true;
     bool m_isQuitting = false;
+    // The user chose to quit while a write was stuck: the rest leave their words in the
+    // recovery folder without waiting again.
+    bool m_isLeavingUnwritten = false;
+    // The user chose to wait for a stuck write: the quit goes on once every write has landed.
+    bool m_quitsWhenWritten = false;
+    bool m_isEndingSession = false;
     std::vector<OpenDocument*> m_documents;
 };
 

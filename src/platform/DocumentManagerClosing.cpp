@@ -61,13 +61,22 @@ bool DocumentManager::mayCloseAfterAsking(OpenDocument& document)
     if (document.m_contentsToDrop && *document.m_contentsToDrop == document.currentContents())
         return true;
     document.m_contentsToDrop.reset();
+    document.m_isLeftWithWordsKept = false;
+    // What is being written lands first: it may fail, or find the file changed.
+    if ((document.m_writesInFlight > 0 || document.hasUnsavedChanges())
+        && ((m_isLeavingUnwritten && !m_writeQueue.isIdle()) || !settleWrites(document)))
+        return leaveOrWait(document);
 
     bool mayClose = true;
     if (document.hasUnsavedChanges()) {
         bool askToSave = document.isUntitled();
         QString reason = tr("Your changes will be lost if you don't save them.");
         if (!document.isUntitled()) {
-            switch (saveInPlace(document, false, true)) {
+            const std::shared_ptr<WriteResult> result = saveInPlace(document, false, true);
+            if (*result == WriteResult::Queued && !settleWrites(document))
+                return leaveOrWait(document);
+            switch (*result) {
+            case WriteResult::Queued:
             case WriteResult::Written:
             case WriteResult::SavedElsewhere:
                 break;
@@ -103,7 +112,51 @@ bool DocumentManager::mayCloseAfterAsking(OpenDocument& document)
             }
         }
     }
+    // A save chosen above lands before the window goes; one that failed was reported and the
+    // window stays.
+    if (mayClose && !document.m_contentsToDrop) {
+        if (!settleWrites(document))
+            return leaveOrWait(document);
+        mayClose = !document.hasUnsavedChanges();
+    }
     return mayClose;
+}
+
+bool DocumentManager::settleWrites(OpenDocument& document)
+{
+    const QPointer<OpenDocument> guard(&document);
+    while (guard && guard->m_writesInFlight > 0) {
+        if (!m_writeQueue.waitUntilIdle())
+            return !guard || guard->m_writesInFlight == 0;
+    }
+    return true;
+}
+
+bool DocumentManager::leaveOrWait(OpenDocument& document)
+{
+    bool isLeaving = m_isLeavingUnwritten;
+    if (!isLeaving) {
+        const QString beingWritten = m_writeQueue.pendingLabel();
+        askOver(document, [this, &beingWritten, &isLeaving](QWidget* parent) {
+            isLeaving = m_dialogs->askToLeaveUnwritten(parent, beingWritten, m_isQuitting);
+        });
+    }
+    if (!isLeaving) {
+        // Once the write has landed, the close or quit is asked again.
+        if (m_isQuitting)
+            m_quitsWhenWritten = true;
+        else
+            document.m_closesWhenWritten = true;
+        return false;
+    }
+    if (m_isQuitting)
+        m_isLeavingUnwritten = true;
+    if (document.hasUnsavedChanges()) {
+        keepWordsNow(document);
+        document.m_isLeftWithWordsKept = true;
+        document.m_contentsToDrop = document.currentContents();
+    }
+    return true;
 }
 
 void DocumentManager::finishClose(OpenDocument& document)
@@ -111,8 +164,11 @@ void DocumentManager::finishClose(OpenDocument& document)
     // Refused while a dialog over the window is open: its loop would delete the window.
     Q_ASSERT(document.m_openDialogs == 0);
     document.m_isClosing = true;
-    discardRecoveryCopy(document);
-    dropOpenedVersion(document);
+    // Left with a write stuck: the copies stay for the next start.
+    if (!document.m_isLeftWithWordsKept) {
+        discardRecoveryCopy(document);
+        dropOpenedVersion(document);
+    }
     m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), &document), m_documents.end());
     Q_EMIT documentClosing(&document);
     // The window is still inside its close event.
@@ -141,6 +197,7 @@ bool DocumentManager::closeAll()
             if (!document || document->m_isClosing)
                 continue;
             document->m_contentsToDrop.reset();
+            document->m_isLeftWithWordsKept = false;
             if (document->hasUnsavedChanges())
                 documentChanged(*document);
         }
@@ -173,12 +230,23 @@ bool DocumentManager::closeAll()
 
 void DocumentManager::quit()
 {
+    m_quitsWhenWritten = false;
     m_isQuitting = true;
+    // Writes under way land first, for a short bound; then the user chooses once for all.
+    if (!m_writeQueue.waitUntilIdle() && !m_documents.empty()) {
+        OpenDocument& over = **std::max_element(m_documents.begin(), m_documents.end(),
+            [](const OpenDocument* a, const OpenDocument* b) { return a->m_writesInFlight < b->m_writesInFlight; });
+        if (!mayBeginClosing(over) || !leaveOrWait(over)) {
+            m_isQuitting = false;
+            return;
+        }
+    }
     if (closeAll()) {
         QCoreApplication::quit();
         return;
     }
     m_isQuitting = false;
+    m_isLeavingUnwritten = false;
 }
 
 } // namespace kestrion

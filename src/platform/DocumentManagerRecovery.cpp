@@ -178,12 +178,14 @@ void DocumentManager::keepUnsavedText(OpenDocument& document)
         return;
     }
     const std::chrono::milliseconds start = now();
+    // A copy that fails sets its timer again.
+    recoveryCopyIsCurrent(document);
     const DocumentWindow* window = document.window();
-    const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt;
-    const bool isKept = typing ? writeRecoveryContents(document, *typing) : writeRecoveryCopy(document);
+    if (const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt)
+        writeRecoveryContents(document, *typing);
+    else
+        writeRecoveryCopy(document);
     document.m_recoveryCopyCost = now() - start;
-    if (isKept)
-        recoveryCopyIsCurrent(document);
 }
 
 void DocumentManager::recoveryCopyIsCurrent(OpenDocument& document)
@@ -211,34 +213,84 @@ bool DocumentManager::writeRecoveryCopy(OpenDocument& document)
 
 bool DocumentManager::writeRecoveryContents(OpenDocument& document, const QByteArray& contents)
 {
-    QString error;
     QString reason;
     if (!document.m_recoveryCopy)
         document.m_recoveryCopy = RecoveryCopy::create(m_recoveryFolder, &reason);
-    bool written = document.m_recoveryCopy != nullptr;
-    if (!written)
-        error = reason.isEmpty() ? tr("the folder “%1” cannot be used").arg(nativePath(m_recoveryFolder))
-                                 : tr("the folder “%1” cannot be used (%2)").arg(nativePath(m_recoveryFolder), reason);
-    else if (document.isUntitled())
-        written = document.m_recoveryCopy->write(m_writer, contents, document.m_recoveredFrom, {}, &error);
-    else {
-        // The note names the file by its hash: made once, not on every copy.
-        if (document.m_fingerprint.hash.isEmpty())
-            document.m_fingerprint.hash = document.m_fingerprint.contentsHash();
-        written
-            = document.m_recoveryCopy->write(m_writer, contents, document.filePath(), document.m_fingerprint, &error);
+    if (!document.m_recoveryCopy) {
+        recoveryCopyFailed(document,
+            reason.isEmpty() ? tr("the folder “%1” cannot be used").arg(nativePath(m_recoveryFolder))
+                             : tr("the folder “%1” cannot be used (%2)").arg(nativePath(m_recoveryFolder), reason));
+        return false;
     }
-    if (!written) {
-        // The words are still nowhere but in the window: not even a pause in the typing may
-        // leave them there. Set before the message, whose loop runs the timers.
-        retryRecoveryCopy(document);
-        // Never over another question or message of the window: the retry reports it once
-        // that is answered.
-        if (document.m_openDialogs == 0 && !std::exchange(document.m_hasReportedCopyFailure, true))
-            reportOver(
-                document, tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
-    }
-    return written;
+    // One copy written at a time; only the newest text waits for it.
+    if (document.m_isRecoveryWriteInFlight)
+        document.m_waitingRecoveryText = contents;
+    else
+        postRecoveryCopy(document, contents);
+    return true;
+}
+
+std::pair<QString, DiskFingerprint> DocumentManager::recoveryNote(OpenDocument& document)
+{
+    if (document.isUntitled())
+        return { document.m_recoveredFrom, {} };
+    // The note names the file by its hash: made once, not on every copy.
+    if (document.m_fingerprint.hash.isEmpty())
+        document.m_fingerprint.hash = document.m_fingerprint.contentsHash();
+    return { document.filePath(), document.m_fingerprint };
+}
+
+void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray& contents)
+{
+    auto [origin, fingerprint] = recoveryNote(document);
+    std::shared_ptr<RecoveryCopy> copy = document.m_recoveryCopy;
+    document.m_isRecoveryWriteInFlight = true;
+    const QPointer<OpenDocument> guard = beginWrite(document);
+    m_writeQueue.post<CopyOutcome>(
+        tr("the safety copy of “%1”").arg(document.displayName()),
+        [copy, writer = m_writer, contents, origin, fingerprint] {
+            CopyOutcome outcome;
+            outcome.isWritten = copy->write(writer, contents, origin, fingerprint, &outcome.error);
+            return outcome;
+        },
+        [this, guard, copy](const CopyOutcome& outcome) {
+            if (guard) {
+                guard->m_isRecoveryWriteInFlight = false;
+                if (std::optional<QByteArray> waiting = std::exchange(guard->m_waitingRecoveryText, std::nullopt);
+                    waiting && guard->m_recoveryCopy)
+                    postRecoveryCopy(*guard, *waiting);
+                // The words are still nowhere but in the window: not even a pause in the
+                // typing may leave them there.
+                if (!outcome.isWritten && guard->m_recoveryCopy == copy)
+                    recoveryCopyFailed(*guard, outcome.error);
+            }
+            endWrite(guard);
+        });
+}
+
+void DocumentManager::recoveryCopyFailed(OpenDocument& document, const QString& error)
+{
+    // Set before the message, whose loop runs the timers.
+    retryRecoveryCopy(document);
+    // Never over another question or message of the window: the retry reports it once that
+    // is answered.
+    if (document.m_openDialogs == 0 && !std::exchange(document.m_hasReportedCopyFailure, true))
+        reportOver(document, tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
+}
+
+void DocumentManager::keepWordsNow(OpenDocument& document)
+{
+    commitPendingEdits(document);
+    const QByteArray contents = document.currentContents();
+    document.m_waitingRecoveryText.reset();
+    // The copy being written by the stuck writer is left to it.
+    if (document.m_isRecoveryWriteInFlight || !document.m_recoveryCopy)
+        document.m_recoveryCopy = RecoveryCopy::create(m_recoveryFolder);
+    auto [origin, fingerprint] = recoveryNote(document);
+    QString error;
+    if (!document.m_recoveryCopy || !document.m_recoveryCopy->write(m_writer, contents, origin, fingerprint, &error))
+        qWarning("Kestrion: the safety copy of %s could not be written: %s", qPrintable(document.displayName()),
+            qPrintable(error));
 }
 
 bool DocumentManager::isInRecoveryFolder(const QString& path) const
@@ -267,10 +319,14 @@ OpenDocument* DocumentManager::documentForRecoveryCopy(const QString& canonicalP
 
 void DocumentManager::discardRecoveryCopy(OpenDocument& document)
 {
+    document.m_waitingRecoveryText.reset();
     if (!document.m_recoveryCopy)
         return;
-    document.m_recoveryCopy->remove();
-    document.m_recoveryCopy.reset();
+    // After any write of it still waiting for the writer.
+    const QPointer<OpenDocument> guard = beginWrite(document);
+    m_writeQueue.post(
+        tr("the safety copy of “%1”").arg(document.displayName()),
+        [copy = std::move(document.m_recoveryCopy)] { copy->remove(); }, [this, guard] { endWrite(guard); });
 }
 
 } // namespace kestrion

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ const QString fileExtension = QStringLiteral(".md");
 
 void DocumentManager::documentChanged(OpenDocument& document)
 {
+    ++document.m_changeCount;
     document.updateModified();
     document.markChangedSinceOpenedComparison();
     if (document.m_isClosing)
@@ -61,169 +63,333 @@ void DocumentManager::autosave(OpenDocument& document)
     // Never during a save, nor under a question or message over the window, whose answer may
     // change what is to be written: its question would stack on that one. It runs once they
     // are over.
-    if (document.isBusy()) {
+    // Nor while the file's last write is under way: it looks again once that has landed.
+    if (document.isBusy() || document.m_isFileWriteInFlight) {
         document.m_hasPendingAutosave = true;
         document.m_autosaveTimer->start(m_recoveryMaximumDelay);
         return;
     }
     QPointer<OpenDocument> guard(&document);
-    const bool isWritten = !document.isUntitled() && !document.m_isAutosaveHeld
-        && saveInPlace(document, true, false) == WriteResult::Written;
+    const WriteResult result = !document.isUntitled() && !document.m_isAutosaveHeld
+        ? *saveInPlace(document, true, false)
+        : WriteResult::Failed;
     if (!guard || guard->m_isClosing)
         return;
     // What no file holds yet (an untitled document, one we may not write, words still being
-    // typed) waits in the recovery folder.
+    // typed, a write not yet landed) waits in the recovery folder. A copy that fails is tried
+    // again by its timer.
+    recoveryCopyIsCurrent(document);
     const DocumentWindow* window = document.window();
-    bool isKept = true;
     if (const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt)
-        isKept = writeRecoveryContents(document, *typing);
-    else if (isWritten)
+        writeRecoveryContents(document, *typing);
+    else if (result == WriteResult::Written)
         // Written, or the same as we last read or saved: no copy is needed.
         discardRecoveryCopy(document);
     else
-        isKept = writeRecoveryCopy(document);
-    if (isKept)
-        recoveryCopyIsCurrent(document);
+        writeRecoveryCopy(document);
 }
 
 DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(
     OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing)
 {
     const QString path = document.filePath();
-    for (;;) {
-        const DiskFingerprint seen = DiskFingerprint::ofDisk(path);
-        const auto change = disk == DiskFingerprint::Comparison::Removed ? DocumentDialogs::DiskChange::Removed
-                                                                         : DocumentDialogs::DiskChange::Modified;
-        DocumentDialogs::ConflictChoice choice = DocumentDialogs::ConflictChoice::Cancel;
-        askOver(document, [this, &path, change, isClosing, &choice](QWidget* parent) {
-            choice = m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
+    const auto change = disk == DiskFingerprint::Comparison::Removed ? DocumentDialogs::DiskChange::Removed
+                                                                     : DocumentDialogs::DiskChange::Modified;
+    DocumentDialogs::ConflictChoice choice = DocumentDialogs::ConflictChoice::Cancel;
+    askOver(document, [this, &path, change, isClosing, &choice](QWidget* parent) {
+        choice = m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
+    });
+    return choice;
+}
+
+std::shared_ptr<DocumentManager::WriteResult> DocumentManager::saveInPlace(
+    OpenDocument& document, bool isTimed, bool isClosing)
+{
+    auto result = std::make_shared<WriteResult>(WriteResult::Failed);
+    if (document.isUntitled())
+        return result;
+    if (document.m_isBusy) {
+        *result = WriteResult::Declined;
+        return result;
+    }
+    const QByteArray contents = document.currentContents();
+    // One write of the file at a time: this one waits for the last to land, with its text as
+    // it is now. A save asked again before its turn replaces it.
+    if (document.m_isFileWriteInFlight) {
+        std::deque<OpenDocument::WaitingSave>& waiting = document.m_waitingSaves;
+        if (!waiting.empty() && waiting.back().path.isEmpty())
+            waiting.pop_back();
+        waiting.push_back({ contents, document.m_changeCount, {} });
+        *result = WriteResult::Queued;
+        return result;
+    }
+    SaveRequest request;
+    request.path = document.filePath();
+    request.contents = contents;
+    request.changeCount = document.m_changeCount;
+    request.hasChanges = document.differsFromSaved(contents);
+    request.isTimed = isTimed;
+    request.isClosing = isClosing;
+    request.expected = document.m_fingerprint;
+    return startSave(document, std::move(request), result);
+}
+
+std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
+    OpenDocument& document, SaveRequest request, std::shared_ptr<WriteResult> result)
+{
+    if (!result)
+        result = std::make_shared<WriteResult>();
+    *result = WriteResult::Queued;
+    // Written before the file is, in the order asked.
+    if (!request.isSaveAs)
+        keepOpenedVersion(document);
+    document.m_isFileWriteInFlight = true;
+    const QPointer<OpenDocument> guard = beginWrite(document);
+    const QString label = QStringLiteral("“%1”").arg(nativePath(request.path));
+    m_writeQueue.post<SaveOutcome>(
+        label, [writer = m_writer, request] { return writeSermon(writer, request); },
+        [this, guard, request, result](const SaveOutcome& outcome) {
+            if (guard) {
+                guard->m_isFileWriteInFlight = false;
+                *result = landSave(*guard, request, outcome, result);
+            }
+            if (guard)
+                startWaitingSave(*guard);
+            endWrite(guard);
         });
+    return result;
+}
+
+void DocumentManager::startWaitingSave(OpenDocument& document)
+{
+    if (document.m_isFileWriteInFlight || document.m_waitingSaves.empty() || document.m_isClosing)
+        return;
+    OpenDocument::WaitingSave waiting = std::move(document.m_waitingSaves.front());
+    document.m_waitingSaves.pop_front();
+    SaveRequest request;
+    request.contents = std::move(waiting.contents);
+    request.changeCount = waiting.changeCount;
+    if (waiting.path.isEmpty()) {
+        if (document.isUntitled())
+            return startWaitingSave(document);
+        request.path = document.filePath();
+        request.hasChanges = document.differsFromSaved(request.contents);
+        request.expected = document.m_fingerprint;
+    } else {
+        request.path = waiting.path;
+        request.isSaveAs = true;
+    }
+    startSave(document, std::move(request));
+}
+
+DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writer, const SaveRequest& request)
+{
+    SaveOutcome outcome;
+    if (request.expected) {
+        DiskFingerprint::Comparison disk = request.expected->compareWithDisk(request.path);
         // Replace was chosen for the version the question was about: one written while it
         // waited is asked about anew, unless the file is back to what we last read or wrote.
-        if (choice != DocumentDialogs::ConflictChoice::Overwrite || seen.matchesDisk(path))
-            return choice;
-        disk = document.m_fingerprint.compareWithDisk(path);
-        if (disk == DiskFingerprint::Comparison::Unchanged)
-            return choice;
-    }
-}
-
-bool DocumentManager::writeFile(const QString& path, const QByteArray& contents, QString* error) const
-{
-    return m_writer(path, contents, error);
-}
-
-DocumentManager::WriteResult DocumentManager::saveInPlace(OpenDocument& document, bool isTimed, bool isClosing)
-{
-    if (document.isUntitled())
-        return WriteResult::Failed;
-    if (document.m_isBusy)
-        return WriteResult::Declined;
-    document.m_isBusy = true;
-    struct BusyGuard {
-        QPointer<OpenDocument> document;
-        ~BusyGuard()
-        {
-            if (document)
-                document->m_isBusy = false;
+        if (disk != DiskFingerprint::Comparison::Unchanged && request.accepted
+            && request.accepted->matchesDisk(request.path))
+            disk = DiskFingerprint::Comparison::Unchanged;
+        outcome.disk = disk;
+        // Nothing of ours to write: leave the file to whoever changed it.
+        if (!request.accepted && !request.hasChanges
+            && (request.isTimed || request.isClosing || disk == DiskFingerprint::Comparison::Unchanged)) {
+            outcome.kind = SaveOutcome::Kind::NothingToWrite;
+            return outcome;
         }
-    } busy { &document };
+        if (disk != DiskFingerprint::Comparison::Unchanged) {
+            outcome.kind = SaveOutcome::Kind::ChangedOnDisk;
+            outcome.fingerprint = DiskFingerprint::ofDisk(request.path);
+            return outcome;
+        }
+    }
+    if (!writer(request.path, request.contents, &outcome.error)) {
+        outcome.kind = SaveOutcome::Kind::Failed;
+        // Replaced, but its folder could not be synced after: the file holds what we wrote, and
+        // is ours as much as after a save, though the window stays edited until one succeeds.
+        if (request.expected
+            && request.expected->compareWithDisk(request.path) != DiskFingerprint::Comparison::Unchanged) {
+            QString error;
+            const std::optional<QByteArray> onDisk = readBytes(request.path, &error);
+            if (onDisk && *onDisk == request.contents)
+                outcome.fingerprint = DiskFingerprint::ofWritten(request.path, request.contents);
+        }
+        return outcome;
+    }
+    outcome.kind = SaveOutcome::Kind::Written;
+    outcome.canonicalPath = QFileInfo(request.path).canonicalFilePath();
+    outcome.fingerprint = DiskFingerprint::ofWritten(outcome.canonicalPath, request.contents);
+    return outcome;
+}
 
-    const QString path = document.filePath();
-    const QByteArray contents = document.currentContents();
-    const bool hasChanges = document.differsFromSaved(contents);
-    const DiskFingerprint::Comparison disk = document.m_fingerprint.compareWithDisk(path);
-    // Nothing of ours to write: leave the file to whoever changed it.
-    if (!hasChanges && (isTimed || isClosing || disk == DiskFingerprint::Comparison::Unchanged)) {
+DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, const SaveRequest& request,
+    const SaveOutcome& outcome, const std::shared_ptr<WriteResult>& result)
+{
+    switch (outcome.kind) {
+    case SaveOutcome::Kind::NothingToWrite:
         // Edits that ended where the file stands leave nothing unsaved. The file is not
         // rewritten, so a hand-written one keeps its own layout.
-        if (disk == DiskFingerprint::Comparison::Unchanged) {
+        if (outcome.disk == DiskFingerprint::Comparison::Unchanged && document.m_changeCount == request.changeCount) {
             document.undoManager().setClean();
             discardRecoveryCopy(document);
         }
         return WriteResult::Written;
+    case SaveOutcome::Kind::ChangedOnDisk:
+        return landChangeOnDisk(document, request, outcome, result);
+    case SaveOutcome::Kind::Failed:
+        return landFailedSave(document, request, outcome);
+    case SaveOutcome::Kind::Written:
+        break;
     }
-
-    if (disk != DiskFingerprint::Comparison::Unchanged) {
-        // The question may wait a long time for an answer: keep our text safe meanwhile, and
-        // the opened version, which the file no longer holds.
-        writeRecoveryCopy(document);
-        keepOpenedVersion(document);
-        document.m_isAskingAboutDiskChange = true;
-        const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, disk, isClosing);
-        document.m_isAskingAboutDiskChange = false;
-        switch (choice) {
-        case DocumentDialogs::ConflictChoice::Overwrite:
-            break;
-        case DocumentDialogs::ConflictChoice::SaveAs:
-            busy.document = nullptr;
-            document.m_isBusy = false;
-            return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Declined;
-        case DocumentDialogs::ConflictChoice::Reload:
-            if (reloadFromDisk(document))
-                return WriteResult::Written;
-            // Unreadable now: ours stays, and is not written over it unasked.
-            document.m_isAutosaveHeld = true;
-            return WriteResult::Declined;
-        case DocumentDialogs::ConflictChoice::DontSave:
-        case DocumentDialogs::ConflictChoice::Cancel:
-            // Keep ours in the window and a copy in the recovery folder, and stop asking on
-            // every change (also when a quit that was to drop them is cancelled); an explicit
-            // save asks again.
-            document.m_isAutosaveHeld = true;
-            return isClosing && choice == DocumentDialogs::ConflictChoice::DontSave ? WriteResult::Discarded
-                                                                                    : WriteResult::Declined;
-        }
+    const bool moved = request.isSaveAs && outcome.canonicalPath != document.m_filePath;
+    if (request.isSaveAs) {
+        document.m_filePath = outcome.canonicalPath;
+        document.m_recoveredFrom.clear();
     }
-
-    keepOpenedVersion(document);
-    QString error;
-    if (!writeFile(path, contents, &error)) {
-        takeFailedWrite(document, path, contents);
-        // The copy first: the message waits for the user.
-        const bool wasReported = document.m_hasReportedAutosaveFailure;
-        writeRecoveryCopy(document);
-        bool isSavingElsewhere = false;
-        if (!isTimed || !wasReported) {
-            const QString message = tr("The file “%1” could not be saved: %2. Your changes are "
-                                       "still in the open window.")
-                                        .arg(nativePath(path), error);
-            // While closing, the question that follows offers to save elsewhere.
-            if (isClosing)
-                reportOver(document, message);
-            else
-                askOver(document, [this, &message, &isSavingElsewhere](QWidget* parent) {
-                    isSavingElsewhere = m_dialogs->offerSaveAs(parent, message);
-                });
-        }
-        if (isTimed)
-            document.m_hasReportedAutosaveFailure = true;
-        if (!isSavingElsewhere)
-            return WriteResult::Failed;
-        busy.document = nullptr;
-        document.m_isBusy = false;
-        return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Failed;
+    markWritten(document, request, outcome.fingerprint);
+    reportWriteWarning(document, outcome.error);
+    if (request.isSaveAs) {
+        // The note of a kept opened version names the window's file.
+        if (document.m_openedVersionCopy)
+            keepOpenedVersion(document);
+        m_lastFolder = QFileInfo(outcome.canonicalPath).absolutePath();
     }
-
-    markWritten(document, path, contents);
-    reportWriteWarning(document, error);
-    if (!isTimed) {
-        m_recentDocuments.add(path);
+    if (request.isSaveAs || (!request.isTimed && !request.isSessionEnd)) {
+        m_recentDocuments.add(document.m_filePath);
         Q_EMIT recentDocumentsChanged();
     }
+    if (moved)
+        Q_EMIT document.filePathChanged();
     return WriteResult::Written;
 }
 
-void DocumentManager::takeFailedWrite(OpenDocument& document, const QString& path, const QByteArray& contents)
+DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& document, const SaveRequest& request,
+    const SaveOutcome& outcome, const std::shared_ptr<WriteResult>& result)
 {
-    // Replaced, but its folder could not be synced after: the file holds what we wrote, and
-    // is ours as much as after a save, though the window stays edited until one succeeds.
-    if (document.m_fingerprint.compareWithDisk(path) == DiskFingerprint::Comparison::Unchanged)
-        return;
-    QString error;
-    const std::optional<QByteArray> onDisk = readBytes(path, &error);
-    if (onDisk && *onDisk == contents)
-        document.m_fingerprint = DiskFingerprint::ofWritten(path, contents);
+    // No questions at the session's end, nor over another question of the window: ours waits
+    // in the recovery folder, and autosave looks again later.
+    if (request.isSessionEnd || m_isEndingSession || (!request.isClosing && document.isBusy())) {
+        document.m_hasReportedCopyFailure = document.m_hasReportedCopyFailure || m_isEndingSession;
+        writeRecoveryContents(document, request.contents);
+        if (!m_isEndingSession)
+            documentChanged(document);
+        return WriteResult::Declined;
+    }
+    // The question may wait a long time for an answer: keep our text safe meanwhile, and the
+    // opened version, which the file no longer holds.
+    writeRecoveryCopy(document);
+    keepOpenedVersion(document);
+    const QPointer<OpenDocument> guard(&document);
+    const bool wasBusy = std::exchange(document.m_isBusy, true);
+    document.m_isAskingAboutDiskChange = true;
+    const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, outcome.disk, request.isClosing);
+    if (!guard)
+        return WriteResult::Declined;
+    document.m_isAskingAboutDiskChange = false;
+    document.m_isBusy = wasBusy;
+    switch (choice) {
+    case DocumentDialogs::ConflictChoice::Overwrite: {
+        SaveRequest again = request;
+        again.accepted = outcome.fingerprint;
+        startSave(document, std::move(again), result);
+        return *result;
+    }
+    case DocumentDialogs::ConflictChoice::SaveAs:
+        return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Declined;
+    case DocumentDialogs::ConflictChoice::Reload:
+        if (reloadFromDisk(document))
+            return WriteResult::Written;
+        // Unreadable now: ours stays, and is not written over it unasked.
+        document.m_isAutosaveHeld = true;
+        return WriteResult::Declined;
+    case DocumentDialogs::ConflictChoice::DontSave:
+    case DocumentDialogs::ConflictChoice::Cancel:
+        // Keep ours in the window and a copy in the recovery folder, and stop asking on every
+        // change (also when a quit that was to drop them is cancelled); an explicit save asks
+        // again.
+        document.m_isAutosaveHeld = true;
+        return request.isClosing && choice == DocumentDialogs::ConflictChoice::DontSave ? WriteResult::Discarded
+                                                                                        : WriteResult::Declined;
+    }
+    return WriteResult::Declined;
+}
+
+DocumentManager::WriteResult DocumentManager::landFailedSave(
+    OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome)
+{
+    const QString message = tr("The file “%1” could not be saved: %2. Your changes are still in the open window.")
+                                .arg(nativePath(request.path), outcome.error);
+    if (request.isSaveAs) {
+        reportOver(document, message);
+        // The text waits for its autosave in place as before.
+        if (document.hasUnsavedChanges())
+            documentChanged(document);
+        return WriteResult::Failed;
+    }
+    if (outcome.fingerprint.isValid())
+        document.m_fingerprint = outcome.fingerprint;
+    if (request.isSessionEnd || m_isEndingSession) {
+        // No questions now: keep a copy that the next start offers back.
+        document.m_hasReportedCopyFailure = true;
+        writeRecoveryContents(document, request.contents);
+        return WriteResult::Failed;
+    }
+    // The copy first: the message waits for the user.
+    const bool wasReported = document.m_hasReportedAutosaveFailure;
+    writeRecoveryCopy(document);
+    bool isSavingElsewhere = false;
+    if (!request.isTimed || !wasReported) {
+        // While closing, the question that follows offers to save elsewhere.
+        if (request.isClosing)
+            reportOver(document, message);
+        else
+            askOver(document, [this, &message, &isSavingElsewhere](QWidget* parent) {
+                isSavingElsewhere = m_dialogs->offerSaveAs(parent, message);
+            });
+    }
+    if (request.isTimed)
+        document.m_hasReportedAutosaveFailure = true;
+    if (!isSavingElsewhere)
+        return WriteResult::Failed;
+    return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Failed;
+}
+
+QPointer<OpenDocument> DocumentManager::beginWrite(OpenDocument& document)
+{
+    ++document.m_writesInFlight;
+    return &document;
+}
+
+void DocumentManager::endWrite(const QPointer<OpenDocument>& document)
+{
+    if (document) {
+        --document->m_writesInFlight;
+        // The user chose to wait for this: the close is asked again on a later turn, never
+        // inside the landing.
+        if (document->m_closesWhenWritten && document->m_writesInFlight == 0) {
+            document->m_closesWhenWritten = false;
+            QTimer::singleShot(0, this, [this, document] {
+                if (document && !document->m_isClosing)
+                    close(*document);
+            });
+        }
+    }
+    if (m_quitsWhenWritten && m_writeQueue.isIdle()) {
+        m_quitsWhenWritten = false;
+        QTimer::singleShot(0, this, [this] { quit(); });
+    }
+}
+
+bool DocumentManager::waitForWrites(std::chrono::milliseconds bound)
+{
+    return m_writeQueue.waitUntilIdle(bound);
+}
+
+void DocumentManager::setWritesOnCallingThread(bool onCallingThread)
+{
+    m_writeQueue.setRunsOnCallingThread(onCallingThread);
 }
 
 void DocumentManager::commitPendingEdits(OpenDocument& document)
@@ -247,8 +413,8 @@ bool DocumentManager::save(OpenDocument& document)
         return askWhereAndSave(document);
     document.m_autosaveTimer->stop();
     document.m_hasPendingAutosave = false;
-    const WriteResult result = saveInPlace(document, false, false);
-    return result == WriteResult::Written || result == WriteResult::SavedElsewhere;
+    const WriteResult result = *saveInPlace(document, false, false);
+    return result == WriteResult::Written || result == WriteResult::SavedElsewhere || result == WriteResult::Queued;
 }
 
 QString DocumentManager::suggestedSavePath(const OpenDocument& document) const
@@ -330,34 +496,18 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
     document.m_autosaveTimer->stop();
     document.m_hasPendingAutosave = false;
     const QByteArray contents = document.currentContents();
-    QString error;
-    if (!writeFile(absolute, contents, &error)) {
-        reportOver(document,
-            tr("The file “%1” could not be saved: %2. Your changes are still "
-               "in the open window.")
-                .arg(nativePath(absolute), error));
-        return false;
+    // After the file's write under way, if there is one.
+    if (document.m_isFileWriteInFlight) {
+        document.m_waitingSaves.push_back({ contents, document.m_changeCount, absolute });
+        return true;
     }
-    const QString canonical = QFileInfo(absolute).canonicalFilePath();
-    const bool moved = canonical != document.m_filePath;
-    document.m_filePath = canonical;
-    document.m_recoveredFrom.clear();
-    markWritten(document, canonical, contents);
-    reportWriteWarning(document, error);
-    // The note of a kept opened version names the window's file.
-    if (document.m_openedVersionCopy)
-        keepOpenedVersion(document);
-    m_lastFolder = QFileInfo(canonical).absolutePath();
-    m_recentDocuments.add(canonical);
-    Q_EMIT recentDocumentsChanged();
-    if (moved)
-        Q_EMIT document.filePathChanged();
-    return true;
-}
-
-void DocumentManager::markWritten(OpenDocument& document, const QString& path, const QByteArray& contents)
-{
-    markAsOnDisk(document, DiskFingerprint::ofWritten(path, contents), contents);
+    SaveRequest request;
+    request.path = absolute;
+    request.contents = contents;
+    request.changeCount = document.m_changeCount;
+    request.isSaveAs = true;
+    const WriteResult result = *startSave(document, std::move(request));
+    return result == WriteResult::Written || result == WriteResult::Queued;
 }
 
 void DocumentManager::reportWriteWarning(OpenDocument& document, const QString& warning)
@@ -368,24 +518,43 @@ void DocumentManager::reportWriteWarning(OpenDocument& document, const QString& 
     window->showNotice(ownershipNotice, tr("“%1” was saved, but %2.").arg(document.displayName(), warning), {});
 }
 
-void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents)
+void DocumentManager::markWritten(OpenDocument& document, const SaveRequest& request, DiskFingerprint fingerprint)
 {
     document.m_fingerprint = std::move(fingerprint);
-    document.m_savedContents = contents;
+    document.m_savedContents = request.contents;
     document.m_isRecovered = false;
     document.m_isAutosaveHeld = false;
     document.m_hasReportedAutosaveFailure = false;
     document.m_hasReportedCopyFailure = false;
-    document.undoManager().setClean();
-    discardRecoveryCopy(document);
     if (DocumentWindow* window = document.window())
         window->hideNotice(recoveredChangesNotice);
+    if (document.m_changeCount == request.changeCount) {
+        document.undoManager().setClean();
+        discardRecoveryCopy(document);
+    } else {
+        // Keys came after the save was asked: they stay edited, and in the recovery folder.
+        keepUnsavedText(document);
+    }
     document.updateModified();
+}
+
+void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents)
+{
+    SaveRequest request;
+    request.contents = contents;
+    request.changeCount = document.m_changeCount;
+    markWritten(document, request, std::move(fingerprint));
 }
 
 void DocumentManager::saveAllWithoutAsking()
 {
-    for (OpenDocument* document : m_documents) {
+    m_isEndingSession = true;
+    // What is under way lands first; a writer stuck on one file leaves every write to the
+    // recovery folder, written directly.
+    bool isSettled = m_writeQueue.waitUntilIdle();
+    const std::vector<OpenDocument*> documents = m_documents;
+    std::vector<QPointer<OpenDocument>> written;
+    for (OpenDocument* document : documents) {
         commitPendingEdits(*document);
         document->m_autosaveTimer->stop();
         document->m_hasPendingAutosave = false;
@@ -393,24 +562,40 @@ void DocumentManager::saveAllWithoutAsking()
         const QByteArray contents = document->currentContents();
         if (!document->differsFromSaved(contents))
             continue;
+        written.emplace_back(document);
+        if (!isSettled)
+            continue;
         // About to be written over, or left to whoever changed it: the file may not hold it next time.
         keepOpenedVersion(*document);
         // Not while the question about the file's change waits for its answer, whatever the
-        // file holds by now.
+        // file holds by now; the write's job leaves a file changed on disk alone.
         const bool safeInPlace = !document->isUntitled() && !document->m_isAutosaveHeld
-            && !document->m_isAskingAboutDiskChange
-            && document->m_fingerprint.compareWithDisk(document->filePath()) == DiskFingerprint::Comparison::Unchanged;
+            && !document->m_isAskingAboutDiskChange && !document->m_isFileWriteInFlight;
         if (safeInPlace) {
-            QString error;
-            if (writeFile(document->filePath(), contents, &error)) {
-                markWritten(*document, document->filePath(), contents);
-                continue;
-            }
+            SaveRequest request;
+            request.path = document->filePath();
+            request.contents = contents;
+            request.changeCount = document->m_changeCount;
+            request.isSessionEnd = true;
+            request.expected = document->m_fingerprint;
+            startSave(*document, std::move(request));
+            continue;
         }
         // No questions now: keep a copy that the next start offers back.
         document->m_hasReportedCopyFailure = true;
         writeRecoveryContents(*document, contents);
     }
+    if (isSettled)
+        isSettled = m_writeQueue.waitUntilIdle();
+    if (!isSettled) {
+        qWarning("Kestrion: %s is still being written; unsaved words are kept in the recovery folder.",
+            qPrintable(m_writeQueue.pendingLabel()));
+        for (const QPointer<OpenDocument>& document : written) {
+            if (document && document->hasUnsavedChanges())
+                keepWordsNow(*document);
+        }
+    }
+    m_isEndingSession = false;
 }
 
 } // namespace kestrion

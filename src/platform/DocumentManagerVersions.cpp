@@ -47,21 +47,41 @@ bool DocumentManager::keepOpenedVersion(OpenDocument& document)
 {
     if (document.isUntitled() || !document.hasOpenedVersion())
         return true;
-    if (!document.m_openedVersionCopy)
-        document.m_openedVersionCopy = RecoveryCopy::create(openedVersionsFolder());
-    QString error;
     // Written once; the note follows the file when Save As moves the document. A copy that
     // could not be written is tried again before the file is next written over.
-    return document.m_openedVersionCopy
-        && document.m_openedVersionCopy->write(m_writer, document.m_openedVersion, document.filePath(), {}, &error);
+    if (document.m_openedVersionKeptFor == document.filePath())
+        return true;
+    if (!document.m_openedVersionCopy)
+        document.m_openedVersionCopy = RecoveryCopy::create(openedVersionsFolder());
+    if (!document.m_openedVersionCopy)
+        return false;
+    const QString path = document.filePath();
+    document.m_openedVersionKeptFor = path;
+    const QPointer<OpenDocument> guard = beginWrite(document);
+    m_writeQueue.post<CopyOutcome>(
+        tr("the opened version of “%1”").arg(document.displayName()),
+        [copy = document.m_openedVersionCopy, writer = m_writer, version = document.m_openedVersion, path] {
+            CopyOutcome outcome;
+            outcome.isWritten = copy->write(writer, version, path, {}, &outcome.error);
+            return outcome;
+        },
+        [this, guard, path](const CopyOutcome& outcome) {
+            if (guard && !outcome.isWritten && guard->m_openedVersionKeptFor == path)
+                guard->m_openedVersionKeptFor.clear();
+            endWrite(guard);
+        });
+    return true;
 }
 
 void DocumentManager::dropOpenedVersion(OpenDocument& document)
 {
+    document.m_openedVersionKeptFor.clear();
     if (!document.m_openedVersionCopy)
         return;
-    document.m_openedVersionCopy->remove();
-    document.m_openedVersionCopy.reset();
+    const QPointer<OpenDocument> guard = beginWrite(document);
+    m_writeQueue.post(
+        tr("the opened version of “%1”").arg(document.displayName()),
+        [copy = std::move(document.m_openedVersionCopy)] { copy->remove(); }, [this, guard] { endWrite(guard); });
 }
 
 void DocumentManager::replaceText(OpenDocument& document, std::unique_ptr<SermonDocument> text)

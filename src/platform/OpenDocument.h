@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -95,7 +96,11 @@ private:
     // wrote); for an untitled document, as it was made.
     QByteArray m_savedContents;
     // The text while no file holds it (untitled, recovered, not yet written, being typed).
-    std::unique_ptr<RecoveryCopy> m_recoveryCopy;
+    // Shared with the writer's jobs, which alone write or remove it.
+    std::shared_ptr<RecoveryCopy> m_recoveryCopy;
+    // One copy is written at a time; the newest text asked for meanwhile waits here.
+    bool m_isRecoveryWriteInFlight = false;
+    std::optional<QByteArray> m_waitingRecoveryText;
     // Text recovered after a crash is kept nowhere else until it is saved.
     bool m_isRecovered = false;
     // The file a recovered copy was made from, if it had one.
@@ -104,8 +109,9 @@ private:
     // Kept on disk too, so that a crash does not take it, until the window closes.
     QByteArray m_openedVersion;
     QByteArray m_openedContents;
-    std::unique_ptr<RecoveryCopy> m_openedVersionCopy;
-    bool m_isOpenedVersionKept = false;
+    std::shared_ptr<RecoveryCopy> m_openedVersionCopy;
+    // The file the kept opened version was last asked to be noted for.
+    QString m_openedVersionKeptFor;
     bool m_mayDifferFromOpened = false;
     bool m_isOpenedComparisonStale = true;
 
@@ -127,6 +133,25 @@ private:
     bool m_hasReportedOwnership = false;
     // A save or close is under way (its dialogs run a nested event loop).
     bool m_isBusy = false;
+    // Jobs posted to the writer for this document that have not landed yet.
+    int m_writesInFlight = 0;
+    // One write of the file at a time: Save and Save As asked meanwhile wait here in order,
+    // each with its text as it was when asked.
+    bool m_isFileWriteInFlight = false;
+    struct WaitingSave {
+        QByteArray contents;
+        quint64 changeCount = 0;
+        // Save As: where the user chose; empty for a save in place.
+        QString path;
+    };
+    std::deque<WaitingSave> m_waitingSaves;
+    // Counts every change, so that a save that lands knows whether keys came after it was asked.
+    quint64 m_changeCount = 0;
+    // Closing found a write stuck and the user chose to leave: the words are in the recovery
+    // folder and stay there for the next start.
+    bool m_isLeftWithWordsKept = false;
+    // The user chose to wait for a stuck write: the window closes once it has landed.
+    bool m_closesWhenWritten = false;
     // The user is being asked what to do about the file changed on disk.
     bool m_isAskingAboutDiskChange = false;
     // The close questions are being asked.

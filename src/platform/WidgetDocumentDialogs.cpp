@@ -177,4 +177,21 @@ bool WidgetDocumentDialogs::offerSaveAs(QWidget* parent, const QString& message)
     return box.exec() && box->clickedButton() == saveAs;
 }
 
+bool WidgetDocumentDialogs::askToLeaveUnwritten(QWidget* parent, const QString& beingWritten, bool isQuitting)
+{
+    ModalDialog<QMessageBox> box(parent);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QCoreApplication::applicationName());
+    box->setText(tr("Kestrion is still writing %1.").arg(beingWritten));
+    box->setInformativeText(tr("The storage is slow or does not answer. You can wait for the write to finish, "
+                               "or leave now: your words are kept as a safety copy and offered back at the next "
+                               "start."));
+    QPushButton* wait = box->addButton(tr("Wait"), QMessageBox::RejectRole);
+    QPushButton* leave = box->addButton(isQuitting ? tr("Quit Anyway") : tr("Close Anyway"), QMessageBox::AcceptRole);
+    box->setDefaultButton(wait);
+    box->setEscapeButton(wait);
+    box.exec();
+    return box->clickedButton() == leave;
+}
+
 } // namespace kestrion

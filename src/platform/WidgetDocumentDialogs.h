@@ -14,6 +14,7 @@ public:
     bool askToRevert(QWidget* parent, const QString& displayName) override;
     void showError(QWidget* parent, const QString& message) override;
     bool offerSaveAs(QWidget* parent, const QString& message) override;
+    bool askToLeaveUnwritten(QWidget* parent, const QString& beingWritten, bool isQuitting) override;
 };
 
 } // namespace kestrion

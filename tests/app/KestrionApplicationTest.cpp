@@ -494,6 +494,7 @@ TEST_F(KestrionApplicationTest, WordsStillBeingTypedAreSavedAndClosedWithTheDocu
     canvas->beginEditingNode(rootID, false);
     canvas->controller().setEditingText(QStringLiteral("A Better Title "));
     ASSERT_TRUE(manager.save(*document));
+    ASSERT_TRUE(manager.waitForWrites());
     EXPECT_TRUE(readFile().startsWith(QStringLiteral("# A Better Title\n")));
     EXPECT_EQ(canvas->controller().editingNodeID(), rootID);
     EXPECT_FALSE(document->isModified());
@@ -564,6 +565,7 @@ TEST_F(KestrionApplicationTest, WordsTypedInTheColumnsAreSavedAndClosedWithTheDo
     canvas->controller().setEditingText(QStringLiteral("A Column Title  "));
     EXPECT_GE(edited.count(), 1);
     ASSERT_TRUE(manager.save(*document));
+    ASSERT_TRUE(manager.waitForWrites());
     EXPECT_TRUE(readFile().startsWith(QStringLiteral("# A Column Title\n")));
     // The typing goes on, and the saved text is one step of its own.
     EXPECT_EQ(canvas->controller().editingNodeID(), title);

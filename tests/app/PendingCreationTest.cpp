@@ -66,6 +66,7 @@ TEST(PendingCreationTest, ANewSermonIsAnUnsavedUntitledDocumentNamedAfterItsTitl
 
     // What the user entered is kept from the start and never dropped without a question.
     EXPECT_TRUE(document->hasUnsavedChanges());
+    ASSERT_TRUE(manager.waitForWrites());
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("recovery"))).entryList({ QStringLiteral("*.md") }).size(), 1);
     EXPECT_FALSE(manager.close(*document));
     EXPECT_EQ(dialogs.saveQuestions, QStringList { QStringLiteral("EasterMorning") });

@@ -339,6 +339,7 @@ TEST_F(WindowSupervisorTest, ANewSermonGetsTheDurationItsUntouchedRowShowedInIts
     const QString path = m_folder.filePath(QStringLiteral("advent.md"));
     static_cast<test::ScriptedDialogs&>(m_manager.dialogs()).savePaths.push_back(path);
     ASSERT_TRUE(m_manager.save(*created));
+    ASSERT_TRUE(m_manager.waitForWrites());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("---\nduration: 35\n---\n"));

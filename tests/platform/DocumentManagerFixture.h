@@ -116,6 +116,9 @@ protected:
         m_manager->setRecoveryFolder(m_folder.filePath(QStringLiteral("recovery")));
         m_manager->setShowsWindows(false);
         m_manager->setClock([this] { return m_now; });
+        // Writes land before the call that asks for them returns; the tests of the writer
+        // thread turn this off.
+        m_manager->setWritesOnCallingThread(true);
         m_timers.clear();
         m_recoveryTimers.clear();
         // The manager lists a document before it asks for its timers.
