@@ -122,9 +122,12 @@ public:
     // saving failed and the window stays.
     bool close(OpenDocument& document);
     // Closes every window as close() does, once every question has been answered; when one
-    // of them must stay, they all do. Nothing closes while any document is busy.
+    // of them must stay, they all do. Nothing closes while any document is busy. Only the
+    // windows open when it began are closed: one that opens during its questions stays, and
+    // the result is false.
     bool closeAll();
-    // Closes every window, then quits the application.
+    // Closes every window, then quits the application; a window that opened during its
+    // questions stays, and the application with it.
     void quit();
     // A quit is under way: its windows are closing, or all have closed and the application
     // is about to end.
