@@ -70,6 +70,5 @@ int main(int argc, char* argv[])
     kestrion::KestrionApplication kestrion(kestrion::KestrionApplication::Setup::standard());
     if (const std::optional<int> exitCode = kestrion.launch(parser.positionalArguments()))
         return *exitCode;
-    kestrion.handleTerminationSignals();
     return app.exec();
 }

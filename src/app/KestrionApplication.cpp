@@ -15,10 +15,12 @@
 #include "platform/WidgetDocumentDialogs.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSettings>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,11 +31,26 @@ namespace {
 
 // Written by the signal handler, read on the main thread.
 int signalPipe[2] = { -1, -1 };
+constexpr int terminationSignals[] = { SIGTERM, SIGINT, SIGHUP };
+// The application the signals end.
+KestrionApplication* terminationTarget = nullptr;
 
 void onTerminationSignal(int)
 {
+    const int savedError = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+    errno = savedError;
+}
+
+void setTerminationAction(void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : terminationSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -52,11 +69,26 @@ KestrionApplication::KestrionApplication(Setup setup, QObject* parent)
     , m_setup(std::move(setup))
 {
     Q_ASSERT(m_setup.preferences);
+    handleTerminationSignals();
 }
 
-KestrionApplication::~KestrionApplication() = default;
+KestrionApplication::~KestrionApplication()
+{
+    if (terminationTarget != this)
+        return;
+    // Nothing is left to end in order.
+    terminationTarget = nullptr;
+    setTerminationAction(SIG_DFL);
+}
 
 std::optional<int> KestrionApplication::launch(const QStringList& files)
+{
+    const std::optional<int> exitCode = launchSteps(files);
+    // Ended by a signal while the launch waited or reported: its loops are over.
+    return m_isTerminating ? std::optional<int>(0) : exitCode;
+}
+
+std::optional<int> KestrionApplication::launchSteps(const QStringList& files)
 {
     const LaunchMode& mode = m_setup.mode;
     // With a supervisor, closing the welcome window ends the process, through the document
@@ -69,7 +101,8 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
 
     if (mode.handsOverToRunningInstance()) {
         m_singleInstance = std::make_unique<SingleInstance>(m_setup.serverName);
-        if (m_singleInstance->start(files) == SingleInstance::Role::HandedOver)
+        const SingleInstance::Role role = m_singleInstance->start(files);
+        if (role == SingleInstance::Role::HandedOver || role == SingleInstance::Role::GivenUp)
             return 0;
         connect(
             m_singleInstance.get(), &SingleInstance::filesReceived, this, &KestrionApplication::openHandedOverFiles);
@@ -119,7 +152,13 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
         m_documentManager->recoverUnsavedDocuments();
         m_documentManager->clearLeftoverOpenedVersions();
     }
-    m_documentManager->openAll(files);
+    for (const QString& file : files) {
+        if (m_isTerminating)
+            break;
+        m_documentManager->open(file);
+    }
+    if (m_isTerminating)
+        return 0;
 
     // The welcome window when nothing else is on screen, also after the files asked for could
     // not be opened (each was reported already).
@@ -143,7 +182,7 @@ void KestrionApplication::openHandedOverFiles(const QStringList& paths)
     if (m_isOpeningHandOver)
         return;
     m_isOpeningHandOver = true;
-    while (!m_waitingHandOvers.isEmpty())
+    while (!m_waitingHandOvers.isEmpty() && !m_isTerminating)
         openHandOver(m_waitingHandOvers.takeFirst());
     m_isOpeningHandOver = false;
 }
@@ -181,23 +220,35 @@ void KestrionApplication::saveForShutdown()
 
 void KestrionApplication::handleTerminationSignals()
 {
-    if (m_signalNotifier || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return;
-    m_signalNotifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
-        saveForShutdown();
-        // Not quit(): that closes every window first, and a window with unsaved text would
-        // ask a question nobody is there to answer.
-        QCoreApplication::exit(0);
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-        ::sigaction(signal, &action, nullptr);
+    // One notifier for the process, made with the first application.
+    static QPointer<QSocketNotifier> notifier;
+    if (!notifier) {
+        if (!qApp
+            || (signalPipe[0] < 0
+                && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0))
+            return;
+        notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
+        connect(notifier, &QSocketNotifier::activated, qApp, [] {
+            char bytes[16];
+            while (::read(signalPipe[1], bytes, sizeof(bytes)) > 0) { }
+            if (terminationTarget)
+                terminationTarget->endBySignal();
+        });
+    }
+    terminationTarget = this;
+    setTerminationAction(onTerminationSignal);
+}
+
+void KestrionApplication::endBySignal()
+{
+    m_isTerminating = true;
+    // A launch that waits for the running instance hands nothing over.
+    if (m_singleInstance)
+        m_singleInstance->giveUp();
+    saveForShutdown();
+    // Not quit(): that closes every window first, and a window with unsaved text would ask a
+    // question nobody is there to answer. Every loop ends, a launch's report among them.
+    QCoreApplication::exit(0);
 }
 
 } // namespace kestrion

@@ -11,8 +11,6 @@
 #include <memory>
 #include <optional>
 
-class QSocketNotifier;
-
 namespace kestrion {
 
 class CheckForUpdatesViewModel;
@@ -47,12 +45,15 @@ public:
         static Setup standard();
     };
 
+    // From now on SIGTERM, SIGINT and SIGHUP save without questions and end the process, as an
+    // ending session does, also while the launch waits or reports; the latest application
+    // made is the one they end.
     explicit KestrionApplication(Setup setup, QObject* parent = nullptr);
     ~KestrionApplication() override;
 
     // Starts up. Returns an exit code when the process should end at once (its files went to
-    // the running instance, or nothing it was asked to open could be opened); none when the
-    // event loop should run.
+    // the running instance, nothing it was asked to open could be opened, or a signal ended
+    // it); none when the event loop should run.
     std::optional<int> launch(const QStringList& files);
 
     const LaunchMode& mode() const { return m_setup.mode; }
@@ -65,12 +66,10 @@ public:
     Updater* updater() const { return m_updater.get(); }
     CheckForUpdatesViewModel* updates() const { return m_updates.get(); }
 
-    // From now on SIGTERM, SIGINT and SIGHUP save without questions and quit, as an ending
-    // session does. Call it once the main loop is about to run: quitting does nothing before,
-    // and during the launch nothing unsaved exists yet.
-    void handleTerminationSignals();
-
 private:
+    void handleTerminationSignals();
+    void endBySignal();
+    std::optional<int> launchSteps(const QStringList& files);
     void openHandedOverFiles(const QStringList& paths);
     void openHandOver(const QStringList& paths);
     void saveForShutdown();
@@ -82,10 +81,10 @@ private:
     std::unique_ptr<DocumentManager> m_documentManager;
     // After the manager: it goes first.
     std::unique_ptr<WindowSupervisor> m_supervisor;
-    QSocketNotifier* m_signalNotifier = nullptr;
     // Hand-overs that came while an earlier one was still reporting what it could not open.
     QList<QStringList> m_waitingHandOvers;
     bool m_isOpeningHandOver = false;
+    bool m_isTerminating = false;
 };
 
 } // namespace kestrion

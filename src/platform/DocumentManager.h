@@ -143,11 +143,14 @@ public:
     // saving failed and the window stays.
     bool close(OpenDocument& document);
     // Closes every window as close() does, once every question has been answered; when one
-    // of them must stay, they all do. Nothing closes while any document is busy.
+    // of them must stay, they all do. Nothing closes while any document is busy. Only the
+    // windows open when it began are closed: one that opens during its questions stays, and
+    // the result is false.
     bool closeAll();
     // Closes every window, then quits the application. Writes under way are waited for a
     // short bound first; then the user may wait for them (the quit goes on once they land) or
-    // leave with the words in the recovery folder.
+    // leave with the words in the recovery folder. A window that opened during its questions
+    // stays, and the application with it.
     void quit();
     // A quit is under way: its windows are closing, or all have closed and the application
     // is about to end.

@@ -225,7 +225,9 @@ bool DocumentManager::closeAll()
         if (document && !document->m_isClosing && !close(*document))
             return keepOpen();
     }
-    return true;
+    // A window that opened while a question waited (a later launch's file) was never asked
+    // about: it stays, and so the program does.
+    return m_documents.empty();
 }
 
 void DocumentManager::quit()

@@ -13,7 +13,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,8 @@ constexpr quint32 maximumMessageSize = 16 * 1024 * 1024;
 constexpr char acknowledgement = '\x01';
 // A program that takes the connection and closes it unanswered this often will not take files.
 constexpr int maximumRefusals = 3;
+// Private folders tried in the temporary folder, whose names anyone may take first.
+constexpr int privateFolderNames = 4;
 
 QByteArray encodeMessage(const QStringList& paths)
 {
@@ -48,6 +53,22 @@ QString socketPathFor(const QString& serverName)
     if (QDir::isAbsolutePath(serverName))
         return serverName;
     return QDir(QDir::tempPath()).filePath(serverName);
+}
+
+// Whether the program at the other end of a connection runs as this process's user.
+bool isSameUser(const QLocalSocket& socket)
+{
+    ucred credentials = {};
+    socklen_t size = sizeof(credentials);
+    const qintptr descriptor = socket.socketDescriptor();
+    return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+        && size == sizeof(credentials) && credentials.uid == ::geteuid();
+}
+
+void tell(const QString& text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -72,14 +93,69 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultServerName()
 {
+    const QString socketName = QStringLiteral("app.kestrion.Kestrion.socket");
+    QStringList problems;
+    QString problem;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(QStringLiteral("app.kestrion.Kestrion.socket"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("app.kestrion.Kestrion-%1.socket").arg(getuid()));
+    if (!runtime.isEmpty()) {
+        if (isPrivateFolder(runtime, &problem))
+            return QDir(runtime).filePath(socketName);
+        problems.append(problem);
+    }
+    const QString base = QDir(QDir::tempPath()).filePath(QStringLiteral("kestrion-%1").arg(::geteuid()));
+    for (int i = 0; i < privateFolderNames; ++i) {
+        const QString folder = i == 0 ? base : QStringLiteral("%1-%2").arg(base).arg(i);
+        if (makePrivateFolder(folder, &problem))
+            return QDir(folder).filePath(socketName);
+        problems.append(problem);
+    }
+    tell(QStringLiteral("Kestrion found no folder of this user's own for its running program's name (%1); it runs "
+                        "on its own, and later starts will not hand their files to it.")
+             .arg(problems.join(QStringLiteral("; "))));
+    return {};
 }
 
-SingleInstance::Role SingleInstance::start(const QStringList& paths, std::chrono::milliseconds noticeAfter)
+bool SingleInstance::isPrivateFolder(const QString& path, QString* problem, uid_t owner)
 {
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        if (problem)
+            *problem = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QString why;
+    if (S_ISLNK(status.st_mode))
+        why = QStringLiteral("is a link");
+    else if (!S_ISDIR(status.st_mode))
+        why = QStringLiteral("is not a folder");
+    else if (status.st_uid != owner)
+        why = QStringLiteral("belongs to another user");
+    else if ((status.st_mode & 077) != 0)
+        why = QStringLiteral("is open to other users");
+    if (why.isEmpty())
+        return true;
+    if (problem)
+        *problem = QStringLiteral("%1 %2").arg(path, why);
+    return false;
+}
+
+bool SingleInstance::makePrivateFolder(const QString& path, QString* problem, uid_t owner)
+{
+    // Made private from the start; whatever was there first is only looked at, never changed.
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+        if (problem)
+            *problem = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return isPrivateFolder(path, problem, owner);
+}
+
+SingleInstance::Role SingleInstance::start(
+    const QStringList& paths, std::chrono::milliseconds noticeAfter, std::chrono::milliseconds lockWait)
+{
+    // No private place for the name: told when it was looked for.
+    if (m_serverName.isEmpty())
+        return Role::Alone;
     QStringList absolute;
     absolute.reserve(paths.size());
     for (const QString& path : paths)
@@ -91,13 +167,24 @@ SingleInstance::Role SingleInstance::start(const QStringList& paths, std::chrono
     m_isWaitNoticed = false;
     int refusals = 0;
     while (refusals < maximumRefusals) {
+        if (m_isGivenUp)
+            return Role::GivenUp;
         std::unique_ptr<QLocalSocket> socket = connectToRunningInstance();
         if (!socket) {
             // Nobody answers. Another launch may be taking the name at this very moment, so look
             // again under the lock; it is held only for that look and the take-over, never while
-            // waiting for an answer. A lock whose holder died is broken by QLockFile.
-            QLockFile lock(socketPathFor(m_serverName) + QStringLiteral(".lock"));
-            lock.lock();
+            // waiting for an answer. A lock whose holder died is broken by QLockFile; one that
+            // cannot be taken in a while (another user's, a holder that stopped) is left be.
+            const QString lockPath = socketPathFor(m_serverName) + QStringLiteral(".lock");
+            QLockFile lock(lockPath);
+            if (!lock.tryLock(int(lockWait.count()))) {
+                tell(QStringLiteral("Kestrion could not take the lock %1 (%2); it runs on its own, and later "
+                                    "starts will not hand their files to it.")
+                         .arg(lockPath,
+                             lock.error() == QLockFile::LockFailedError ? QStringLiteral("another program holds it")
+                                                                        : QStringLiteral("it cannot be made")));
+                return Role::Alone;
+            }
             socket = connectToRunningInstance();
             if (!socket)
                 return listen() ? Role::Primary : Role::Alone;
@@ -112,8 +199,15 @@ SingleInstance::Role SingleInstance::start(const QStringList& paths, std::chrono
             // free or answered by the instance that took it since.
             ++refusals;
             break;
+        case Delivery::Foreign:
+            tell(QStringLiteral("Kestrion: the program at %1 runs as another user, so the files are not handed to "
+                                "it; they open here, in a program of their own.")
+                     .arg(socketPathFor(m_serverName)));
+            return Role::Alone;
         }
     }
+    if (m_isGivenUp)
+        return Role::GivenUp;
     // Something lives on the name but will not take the paths: leave it be.
     return Role::Alone;
 }
@@ -139,6 +233,8 @@ SingleInstance::Delivery SingleInstance::deliver(QLocalSocket& socket, const QBy
     waitFor(socket, [&] { return socket.state() == QLocalSocket::ConnectedState; });
     if (socket.state() != QLocalSocket::ConnectedState)
         return Delivery::Unreached;
+    if (!isSameUser(socket))
+        return Delivery::Foreign;
     // The system keeps what is written until the instance reads it, however long it is busy.
     if (socket.write(message) != message.size())
         return Delivery::Refused;
@@ -153,7 +249,7 @@ SingleInstance::Delivery SingleInstance::deliver(QLocalSocket& socket, const QBy
 // thread, so blocking waits would never let it answer.
 template <typename Done> void SingleInstance::waitFor(QLocalSocket& socket, Done done)
 {
-    while (!done() && socket.state() != QLocalSocket::UnconnectedState) {
+    while (!done() && !m_isGivenUp && socket.state() != QLocalSocket::UnconnectedState) {
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
@@ -214,6 +310,12 @@ std::optional<SingleInstance::SocketIdentity> SingleInstance::socketIdentity(con
 void SingleInstance::acceptConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Another user's program gets nothing, not even an answer.
+        if (!isSameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
         // A client that connects and says nothing is dropped after a while.

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
+#include <unistd.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -17,28 +19,41 @@ namespace kestrion {
 // One running editor per user: a later launch hands its files to the first one and ends.
 // The hand-over is acknowledged, so a launch only exits once the running instance has the
 // paths. A launch that reaches a running instance waits for it however long it is busy; only
-// a name nobody answers is taken over.
+// a name nobody answers is taken over. Either end talks only to a program of its own user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
         Primary, // this process listens and opens what later launches send
         HandedOver, // a running instance took the paths; this process should end
-        Alone, // this process cannot listen, or the program on the name will not take the paths;
-               // open the files here
+        Alone, // this process cannot listen, or the program on the name will not take the paths
+               // or is another user's; open the files here
+        GivenUp, // the start was given up while it waited; this process should end
     };
 
     explicit SingleInstance(const QString& serverName, QObject* parent = nullptr);
     // Removes the socket only if it is still this instance's own.
     ~SingleInstance() override;
 
-    // The per-user server name of the application, in the runtime folder when there is one.
+    // The per-user server name of the application, in a folder that only this user owns and
+    // can enter: the runtime folder when it is such a folder, else one made in the temporary
+    // folder. Empty, with the reason told on standard error, when there is none.
     static QString defaultServerName();
+    // Whether path is a folder (not a link to one) that owner owns and nobody else may enter;
+    // if not, why (when problem is given).
+    static bool isPrivateFolder(const QString& path, QString* problem, uid_t owner = ::geteuid());
+    // Makes the folder when it is missing; true when it then is private.
+    static bool makePrivateFolder(const QString& path, QString* problem, uid_t owner = ::geteuid());
 
     // Hands paths (made absolute against the current folder) to a running instance if
     // there is one; otherwise starts listening. Safe against two launches at once. A wait
-    // longer than noticeAfter is told on standard error.
-    Role start(const QStringList& paths, std::chrono::milliseconds noticeAfter = std::chrono::seconds(3));
+    // longer than noticeAfter is told on standard error. The lock that guards taking the name
+    // is waited on for lockWait at most; past it, or when the program on the name is another
+    // user's, this process runs alone and says why on standard error.
+    Role start(const QStringList& paths, std::chrono::milliseconds noticeAfter = std::chrono::seconds(3),
+        std::chrono::milliseconds lockWait = std::chrono::seconds(3));
+    // Ends a start() that is waiting for a running instance to answer: it returns GivenUp.
+    void giveUp() { m_isGivenUp = true; }
 
     bool isListening() const;
     QString serverName() const { return m_serverName; }
@@ -53,6 +68,7 @@ private:
         Taken, // the running instance acknowledged the paths
         Unreached, // the connection never came about; worth trying again
         Refused, // the connection was closed before any answer
+        Foreign, // the program on the name runs as another user; nothing was sent
     };
 
     struct SocketIdentity {
@@ -78,6 +94,7 @@ private:
     QElapsedTimer m_waitClock;
     std::chrono::milliseconds m_noticeAfter {};
     bool m_isWaitNoticed = false;
+    bool m_isGivenUp = false;
 };
 
 } // namespace kestrion

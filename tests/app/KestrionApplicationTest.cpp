@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSettings>
 #include <QSignalSpy>
@@ -38,6 +40,14 @@
 using namespace kestrion;
 
 namespace {
+
+// A signal's exit() ends every loop until the application's own loop runs again: it runs
+// once, so that the tests after this one run theirs.
+void runApplicationLoopOnce()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
 
 class RecordingDialogs final : public DocumentDialogs {
 public:
@@ -454,7 +464,6 @@ TEST_F(KestrionApplicationTest, TerminationSignalKeepsEverythingAndEndsWithoutAQ
     // Only shown windows are asked to close when the application quits.
     draft->window()->show();
 
-    app.handleTerminationSignals();
     QTimer::singleShot(0, &app, [] { ::raise(SIGTERM); });
     // An ending that waits on a question would never come by itself.
     QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(2); });
@@ -466,6 +475,45 @@ TEST_F(KestrionApplicationTest, TerminationSignalKeepsEverythingAndEndsWithoutAQ
     QFile copy(path(QStringLiteral("recovery/")) + copies.front());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_TRUE(copy.readAll().contains("# Unsaved at shutdown\n"));
+}
+
+TEST_F(KestrionApplicationTest, ATerminationWhileTheLaunchReportsAFileEndsTheProcessInOrder)
+{
+    const QString later = writeSermon(QStringLiteral("later.md"));
+    std::optional<int> reportEnded;
+    m_onError = [&] {
+        // As a message box's loop: open until answered, or until the application ends.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, &loop, [&] { loop.exit(2); });
+        reportEnded = loop.exec();
+    };
+    KestrionApplication& app = make(mode({}));
+    EXPECT_EQ(app.launch({ path(QStringLiteral("missing.md")), later }), 0);
+    EXPECT_EQ(reportEnded, 0);
+    // Nothing more after the report: no other file, no welcome window.
+    EXPECT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(app.documentManager()->documents().empty());
+    EXPECT_EQ(app.supervisor()->welcomeWindow(), nullptr);
+    // Its name is given back, as at every orderly end.
+    m_applications.clear();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("instance.socket"))));
+    runApplicationLoopOnce();
+}
+
+TEST_F(KestrionApplicationTest, ATerminationWhileTheLaunchWaitsForABusyInstanceEndsItWithoutTakingTheName)
+{
+    // The running instance takes connections and never answers.
+    QLocalServer busy;
+    ASSERT_TRUE(busy.listen(path(QStringLiteral("instance.socket"))));
+    QTimer::singleShot(300, &busy, [] { ::raise(SIGTERM); });
+    KestrionApplication& app = make(mode({}));
+    EXPECT_EQ(app.launch({ writeSermon(QStringLiteral("a.md")) }), 0);
+    EXPECT_EQ(app.documentManager(), nullptr);
+    EXPECT_FALSE(app.singleInstance()->isListening());
+    EXPECT_TRUE(busy.isListening());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("instance.socket"))));
+    runApplicationLoopOnce();
 }
 
 } // namespace

@@ -615,6 +615,32 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
     EXPECT_EQ(readFile(path(QStringLiteral("b.md"))), "# Theirs\n");
 }
 
+// A later launch's file that opens while the quit's question waits was never asked about.
+TEST_F(DocumentManagerTest, AWindowThatOpensDuringAQuitQuestionStaysAndTheQuitEndsThere)
+{
+    const QString saved = writeFile(QStringLiteral("saved.md"), sermonText);
+    const QString later = writeFile(QStringLiteral("later.md"), sermonText);
+    ASSERT_NE(m_manager->open(saved), nullptr);
+    OpenDocument* untitled = m_manager->newDocument();
+    edit(*untitled, QStringLiteral("Dropped as answered"));
+    OpenDocument* arrived = nullptr;
+    m_dialogs->whileAsking = [&] { arrived = m_manager->open(later); };
+    m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
+
+    m_manager->quit();
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(m_dialogs->saveQuestions, QStringList { QStringLiteral("Untitled") });
+    // What was asked about went as answered; the arrived window and the program stay.
+    EXPECT_EQ(m_manager->documents(), std::vector<OpenDocument*> { arrived });
+    EXPECT_FALSE(m_manager->isQuitting());
+    EXPECT_TRUE(recoveryFiles().isEmpty());
+
+    // Then it closes as any other.
+    m_dialogs->whileAsking = nullptr;
+    EXPECT_TRUE(m_manager->closeAll());
+    EXPECT_TRUE(m_manager->documents().empty());
+}
+
 TEST_F(DocumentManagerTest, SaveAsRefusesAFileOpenInAnotherWindow)
 {
     const QString a = writeFile(QStringLiteral("a.md"), sermonText);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -20,13 +21,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <latch>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kestrion;
@@ -65,6 +71,86 @@ private:
     QByteArray m_path;
     int m_socket;
 };
+
+sockaddr_un addressOf(const QByteArray& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(path.size(), qsizetype(sizeof(address.sun_path) - 1)));
+    return address;
+}
+
+// A process of another user (nobody) that runs body once it has that user's identity. What it
+// writes to the descriptor body is given is read by the test. Only root can be another user.
+class ProgramOfAnotherUser {
+public:
+    static constexpr uid_t user = 65534;
+
+    explicit ProgramOfAnotherUser(const std::function<void(int report)>& body)
+    {
+        int report[2] = { -1, -1 };
+        EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(report[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(3);
+            body(report[1]);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        m_report = report[0];
+        ::fcntl(m_report, F_SETFL, O_NONBLOCK);
+    }
+    ~ProgramOfAnotherUser()
+    {
+        end();
+        ::close(m_report);
+    }
+
+    // What it reported so far.
+    QByteArray report()
+    {
+        char buffer[4096];
+        ssize_t size = 0;
+        while ((size = ::read(m_report, buffer, sizeof(buffer))) > 0)
+            m_reported.append(buffer, size);
+        return m_reported;
+    }
+    // Everything it reported, once it has gone.
+    QByteArray end()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        return report();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report = -1;
+    QByteArray m_reported;
+};
+
+// Connections nobody takes, made until the name's queue of waiting connections is full.
+std::vector<int> fillQueueOf(const QString& path)
+{
+    const sockaddr_un address = addressOf(QFile::encodeName(path));
+    std::vector<int> waiting;
+    for (int i = 0; i < 10000; ++i) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            EXPECT_EQ(errno, EAGAIN) << "the queue is full";
+            ::close(socket);
+            return waiting;
+        }
+        waiting.push_back(socket);
+    }
+    ADD_FAILURE() << "the queue never filled";
+    return waiting;
+}
 
 quint64 inodeOf(const QString& path)
 {
@@ -468,6 +554,250 @@ TEST_F(SingleInstanceTest, FilesAreHandedOnOnceTheSocketIsDoneSoAQuestionMayOutl
     EXPECT_TRUE(wasDeliveryOver);
     EXPECT_TRUE(isLaunchGoneDuringReport);
     EXPECT_TRUE(isSocketGoneDuringReport);
+}
+
+TEST_F(SingleInstanceTest, ALaunchFindingTheInstanceBusyWithItsQueueFullHandsOverAndNeverTakesTheName)
+{
+    InstanceOnThread first(serverName());
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    const quint64 inode = inodeOf(serverName());
+    first.hold();
+    const std::vector<int> waiting = fillQueueOf(serverName());
+    ASSERT_FALSE(waiting.empty());
+    first.resumeAfter(1500ms);
+
+    SingleInstance second(serverName());
+    EXPECT_EQ(second.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::HandedOver);
+    EXPECT_FALSE(second.isListening());
+    EXPECT_EQ(inodeOf(serverName()), inode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.received.size() == 1; }, 2000));
+    EXPECT_EQ(first.received, QStringList { QStringLiteral("/srv/b.md") });
+    for (const int socket : waiting)
+        ::close(socket);
+}
+
+TEST_F(SingleInstanceTest, ALaunchHandsNothingToAProgramOfAnotherUserOnTheName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a program as another user";
+    // Another user's folder, as a shared runtime folder or the shared temporary folder is.
+    QTemporaryDir theirs;
+    ASSERT_EQ(
+        ::chown(QFile::encodeName(theirs.path()).constData(), ProgramOfAnotherUser::user, ProgramOfAnotherUser::user),
+        0);
+    const QString name = theirs.filePath(QStringLiteral("instance.socket"));
+    // It listens, reports what it is sent and says it took the paths.
+    const sockaddr_un address = addressOf(QFile::encodeName(name));
+    ProgramOfAnotherUser other([&address](int report) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+            || ::listen(listener, 8) != 0)
+            return;
+        [[maybe_unused]] ssize_t written = ::write(report, "listening;", 10);
+        for (int connection = -1; (connection = ::accept(listener, nullptr, nullptr)) >= 0; ::close(connection)) {
+            char buffer[4096];
+            pollfd readable = { connection, POLLIN, 0 };
+            for (ssize_t size = 0;
+                 ::poll(&readable, 1, 2000) > 0 && (size = ::read(connection, buffer, sizeof(buffer))) > 0;) {
+                written = ::write(report, buffer, size);
+                written = ::write(connection, "\x01", 1);
+            }
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.report().isEmpty(); }, 5000));
+    ASSERT_EQ(other.report(), "listening;");
+
+    StandardErrorCapture terminal;
+    SingleInstance launch(name);
+    EXPECT_EQ(launch.start({ QStringLiteral("/home/me/private.md") }), SingleInstance::Role::Alone);
+    EXPECT_FALSE(launch.isListening());
+    EXPECT_EQ(other.end(), "listening;");
+    EXPECT_TRUE(terminal.text().contains(QLatin1String("another user"))) << terminal.text().toStdString();
+}
+
+TEST_F(SingleInstanceTest, AnInstanceTakesNothingFromAProgramOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a program as another user";
+    SingleInstance first(serverName());
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&first, &SingleInstance::filesReceived);
+    // Within others' reach, as a socket in a shared folder would be.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(serverName()).constData(), 0777), 0);
+
+    // It sends paths as a launch does and reports "taken", "closed" or "no answer".
+    const sockaddr_un address = addressOf(QFile::encodeName(serverName()));
+    const QByteArray message = handOverMessage({ QStringLiteral("/home/them/theirs.md") });
+    ProgramOfAnotherUser other([&address, &message](int report) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+            || ::write(socket, message.constData(), message.size()) != message.size())
+            return;
+        pollfd readable = { socket, POLLIN, 0 };
+        char answer = 0;
+        const char* outcome = "no answer";
+        if (::poll(&readable, 1, 5000) > 0)
+            outcome = ::read(socket, &answer, 1) == 1 ? "taken" : "closed";
+        [[maybe_unused]] const ssize_t written = ::write(report, outcome, std::strlen(outcome));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.report().isEmpty(); }, 8000));
+    EXPECT_EQ(other.end(), "closed");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 0);
+
+    // A program of this user's own is served as ever.
+    SingleInstance later(serverName());
+    EXPECT_EQ(later.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::HandedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 2000));
+}
+
+TEST_F(SingleInstanceTest, ALockThatCannotBeTakenIsNotWaitedOnForEver)
+{
+    // Held by a holder that never lets go, as another user's lock or a stopped launch's is.
+    QLockFile held(serverName() + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+
+    StandardErrorCapture terminal;
+    SingleInstance launch(serverName());
+    EXPECT_EQ(launch.start({ QStringLiteral("/srv/b.md") }, 3s, 200ms), SingleInstance::Role::Alone);
+    EXPECT_FALSE(launch.isListening());
+    EXPECT_FALSE(QFile::exists(serverName()));
+    const QString text = terminal.text();
+    EXPECT_TRUE(text.contains(serverName() + QStringLiteral(".lock"))) << text.toStdString();
+}
+
+TEST_F(SingleInstanceTest, OnlyAFolderOfThisUsersOwnThatNobodyElseMayEnterIsTaken)
+{
+    const uid_t me = ::geteuid();
+    const auto folder = [](const QString& path, mode_t mode) {
+        ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const QString elsewhere = m_folder.filePath(QStringLiteral("elsewhere"));
+    folder(elsewhere, 0700);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> leave;
+        bool isTaken;
+        uid_t owner;
+    };
+    // Another user's folder: made so as root; as anyone else, one asked for by another user.
+    const bool isRoot = me == 0;
+    const std::vector<Case> cases = {
+        { "nothing", [](const QString&) {}, true, me },
+        { "a private folder", [&](const QString& path) { folder(path, 0700); }, true, me },
+        { "a folder others may enter", [&](const QString& path) { folder(path, 0711); }, false, me },
+        { "a folder others may read", [&](const QString& path) { folder(path, 0740); }, false, me },
+        { "a link to a private folder",
+            [&](const QString& path) {
+                ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+            },
+            false, me },
+        { "a file",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            },
+            false, me },
+        { "another user's folder",
+            [&](const QString& path) {
+                folder(path, 0700);
+                if (isRoot) {
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), ProgramOfAnotherUser::user,
+                                  ProgramOfAnotherUser::user),
+                        0);
+                }
+            },
+            false, isRoot ? me : me + 1 },
+    };
+    int serial = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = m_folder.filePath(QStringLiteral("kestrion-%1").arg(serial++));
+        test.leave(path);
+        struct stat before = {};
+        ::lstat(QFile::encodeName(path).constData(), &before);
+        QString problem;
+        EXPECT_EQ(SingleInstance::makePrivateFolder(path, &problem, test.owner), test.isTaken);
+        EXPECT_EQ(problem.isEmpty(), test.isTaken);
+        EXPECT_EQ(problem.contains(path), !test.isTaken) << problem.toStdString();
+        struct stat after = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        // What was there is left as it was.
+        if (before.st_ino != 0) {
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+        } else {
+            EXPECT_EQ(after.st_mode & 07777, 0700u);
+        }
+    }
+}
+
+// An environment variable set for the test's length.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_isSet(qEnvironmentVariableIsSet(name))
+        , m_saved(qgetenv(name))
+    {
+        set(value);
+    }
+    ~EnvironmentSetting()
+    {
+        if (m_isSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    void set(const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, value);
+    }
+
+private:
+    const char* m_name;
+    bool m_isSet;
+    QByteArray m_saved;
+};
+
+TEST_F(SingleInstanceTest, TheNameLiesInAFolderOfThisUsersOwnOrNowhere)
+{
+    const QString temporary = QDir(m_folder.path()).canonicalPath();
+    EnvironmentSetting temporaryFolder("TMPDIR", QFile::encodeName(temporary));
+    const QString runtime = temporary + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkdir(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
+    EnvironmentSetting runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString socketName = QStringLiteral("/app.kestrion.Kestrion.socket");
+    const QString own = temporary + QStringLiteral("/kestrion-%1").arg(::geteuid());
+
+    // A runtime folder others may enter is passed by; so is a name someone else took first.
+    ASSERT_EQ(::symlink(QFile::encodeName(runtime).constData(), QFile::encodeName(own).constData()), 0);
+    EXPECT_EQ(SingleInstance::defaultServerName(), own + QStringLiteral("-1") + socketName);
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(own + QStringLiteral("-1"), nullptr));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    EXPECT_EQ(SingleInstance::defaultServerName(), runtime + socketName);
+
+    // Every name taken: none, and the terminal says why.
+    runtimeFolder.set(QByteArray());
+    for (const char* taken : { "-1", "-2", "-3" }) {
+        QFile file(own + QLatin1String(taken));
+        QFile::remove(file.fileName());
+        QDir(file.fileName()).removeRecursively();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    StandardErrorCapture terminal;
+    EXPECT_EQ(SingleInstance::defaultServerName(), QString());
+    const QString text = terminal.text();
+    EXPECT_TRUE(text.contains(own + QStringLiteral("-3 is not a folder"))) << text.toStdString();
+    SingleInstance alone(SingleInstance::defaultServerName());
+    EXPECT_EQ(alone.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::Alone);
 }
 
 } // namespace
