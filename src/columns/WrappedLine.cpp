@@ -2,8 +2,8 @@
 
 #include "columns/ColumnLineBreaks.h"
 #include "columns/ColumnMetrics.h"
+#include "platform/EmojiPresentation.h"
 #include "platform/EmojiText.h"
-#include "platform/MarkerCircles.h"
 #include "platform/TextWrapMode.h"
 
 #include <QFontMetricsF>
@@ -120,25 +120,25 @@ PlainAdvances& plainAdvances()
     return advances;
 }
 
-// Plain characters and markers: a marker's advance in the emoji font is known once for each
+// Plain characters and emoji: an emoji's advance in the emoji font is known once for each
 // size, where laying out a line that holds one costs that font's picture every time.
-std::optional<qreal> plainAndMarkerAdvances(QStringView paragraph, bool bold)
+std::optional<qreal> plainAndEmojiAdvances(QStringView paragraph, bool bold)
 {
     const QFont font = ColumnMetrics::font(bold);
     const QFontMetricsF metrics(font);
     qreal total = 0;
     qsizetype plainStart = 0;
     for (qsizetype i = 0; i < paragraph.size();) {
-        const qsizetype marker = MarkerCircles::markerLength(paragraph, i);
-        if (marker == 0) {
+        const qsizetype emoji = EmojiPresentation::sequenceLength(paragraph, i);
+        if (emoji == 0) {
             ++i;
             continue;
         }
         const std::optional<qreal> plain = plainAdvances().sum(paragraph.mid(plainStart, i - plainStart), bold);
         if (!plain)
             return std::nullopt;
-        total += *plain + EmojiText::horizontalAdvance(font, metrics, paragraph.mid(i, marker).toString());
-        i += marker;
+        total += *plain + EmojiText::horizontalAdvance(font, metrics, paragraph.mid(i, emoji).toString());
+        i += emoji;
         plainStart = i;
     }
     const std::optional<qreal> rest = plainAdvances().sum(paragraph.mid(plainStart), bold);
@@ -153,7 +153,7 @@ std::optional<qreal> surelyFittingWidth(QStringView paragraph, bool bold)
 {
     std::optional<qreal> sum = plainAdvances().sum(paragraph, bold);
     if (!sum && EmojiText::needsEmojiFont(paragraph))
-        sum = plainAndMarkerAdvances(paragraph, bold);
+        sum = plainAndEmojiAdvances(paragraph, bold);
     if (!sum)
         return std::nullopt;
     return *sum * 1.1 + ColumnMetrics::fontSize;
