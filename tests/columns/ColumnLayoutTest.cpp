@@ -7,6 +7,7 @@
 #include "columns/LiveColumnLayout.h"
 #include "columns/WrappedLine.h"
 #include "platform/EmojiText.h"
+#include "support/InkBounds.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
@@ -359,6 +360,32 @@ TEST(WrappedLineTest, LinesFoundWithoutALayoutOrKeptAreTheLinesALayoutGives)
             ASSERT_EQ(kept.lines, laidOutLines(text, width, bold)) << text.toStdString() << " " << width;
             EXPECT_TRUE(kept.minWidth <= width && width <= kept.maxWidth);
         }
+    }
+}
+
+// Markers parted by spaces wrap as a text layout wraps them, each as wide as the emoji font
+// makes it, whether wrapped afresh or again at another width; a long run of dashes, hyphens or
+// ellipses has no place to break and stays one line.
+TEST(WrappedLineTest, MarkersWrapAsALayoutDoesAndRunsOfPunctuationStayOneLine)
+{
+    const QStringList markers = markerCircles();
+    for (int count = 10; count <= 16; ++count) {
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words.append(markers[i % markers.size()]);
+        const QString text = words.join(u' ');
+        for (const bool bold : { false, true }) {
+            const QList<WrappedLine> expected = laidOutLines(text, 180, bold);
+            ASSERT_GT(expected.size(), 1) << count;
+            EXPECT_EQ(wrapColumnText(text, 180, bold), expected) << count << (bold ? " bold" : "");
+            EXPECT_EQ(ColumnTextWrap::wrap(text, 600, bold).rewrapped(180, bold).lines, expected)
+                << count << (bold ? " bold" : "");
+        }
+    }
+    for (const QChar c : { QChar(u'\u2014'), QChar(u'-'), QChar(u'\u2026') }) {
+        const QString run(120, c);
+        for (const bool bold : { false, true })
+            EXPECT_EQ(wrapColumnText(run, 180, bold), QList<WrappedLine>({ { run, 0 } })) << int(c.unicode());
     }
 }
 
