@@ -2,8 +2,8 @@
 
 #include "columns/ColumnLineBreaks.h"
 #include "columns/ColumnMetrics.h"
+#include "platform/EmojiPresentation.h"
 #include "platform/EmojiText.h"
-#include "platform/MarkerCircles.h"
 #include "platform/TextWrapMode.h"
 
 #include <QFontMetricsF>
@@ -29,9 +29,54 @@ bool hasWhiteSpace(QStringView paragraph)
     return std::any_of(paragraph.begin(), paragraph.end(), [](QChar c) { return c.isSpace(); });
 }
 
-// Whether a run without white space may break somewhere inside, as Chinese and Japanese do
-// between their characters. Letters and digits of the alphabets never break among themselves:
-// a word of them is one line however long.
+// Scripts whose words are written without spaces between them. The text system knows where
+// some of them may break (Chinese, Japanese, Thai); the others (Khmer, Lao) it breaks between
+// grapheme clusters, which is better than hiding the end of a paragraph.
+bool isWrittenWithoutSpaces(QChar::Script script)
+{
+    switch (script) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+    case QChar::Script_TaiTham:
+    case QChar::Script_TaiViet:
+    case QChar::Script_TaiLe:
+    case QChar::Script_NewTaiLue:
+    case QChar::Script_Tibetan:
+    case QChar::Script_Balinese:
+    case QChar::Script_Javanese:
+    case QChar::Script_Buginese:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool holdsScriptWrittenWithoutSpaces(QStringView run)
+{
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const QChar c = run[i];
+        // Below these scripts: Latin, Greek, Cyrillic, Hebrew, Arabic, Indic and the rest.
+        if (c.unicode() < 0x0e00)
+            continue;
+        char32_t codePoint = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < run.size() && run[i + 1].isLowSurrogate())
+            codePoint = QChar::surrogateToUcs4(c, run[++i]);
+        if (isWrittenWithoutSpaces(QChar::script(codePoint)))
+            return true;
+    }
+    return false;
+}
+
+// Whether a run without white space may break somewhere inside: where its script allows, or
+// anywhere when it is written in a script without spaces. Letters and digits of the alphabets
+// never break among themselves: a word of them is one line however long.
 bool hasLineBreakInside(QStringView run)
 {
     const bool isAlphabetic = std::all_of(run.begin(), run.end(), [](QChar c) {
@@ -41,6 +86,8 @@ bool hasLineBreakInside(QStringView run)
     });
     if (isAlphabetic)
         return false;
+    if (holdsScriptWrittenWithoutSpaces(run))
+        return true;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, run.data(), run.size());
     const qsizetype first = finder.toNextBoundary();
     return first > 0 && first < run.size();
@@ -120,25 +167,25 @@ PlainAdvances& plainAdvances()
     return advances;
 }
 
-// Plain characters and markers: a marker's advance in the emoji font is known once for each
+// Plain characters and emoji: an emoji's advance in the emoji font is known once for each
 // size, where laying out a line that holds one costs that font's picture every time.
-std::optional<qreal> plainAndMarkerAdvances(QStringView paragraph, bool bold)
+std::optional<qreal> plainAndEmojiAdvances(QStringView paragraph, bool bold)
 {
     const QFont font = ColumnMetrics::font(bold);
     const QFontMetricsF metrics(font);
     qreal total = 0;
     qsizetype plainStart = 0;
     for (qsizetype i = 0; i < paragraph.size();) {
-        const qsizetype marker = MarkerCircles::markerLength(paragraph, i);
-        if (marker == 0) {
+        const qsizetype emoji = EmojiPresentation::sequenceLength(paragraph, i);
+        if (emoji == 0) {
             ++i;
             continue;
         }
         const std::optional<qreal> plain = plainAdvances().sum(paragraph.mid(plainStart, i - plainStart), bold);
         if (!plain)
             return std::nullopt;
-        total += *plain + EmojiText::horizontalAdvance(font, metrics, paragraph.mid(i, marker).toString());
-        i += marker;
+        total += *plain + EmojiText::horizontalAdvance(font, metrics, paragraph.mid(i, emoji).toString());
+        i += emoji;
         plainStart = i;
     }
     const std::optional<qreal> rest = plainAdvances().sum(paragraph.mid(plainStart), bold);
@@ -153,7 +200,7 @@ std::optional<qreal> surelyFittingWidth(QStringView paragraph, bool bold)
 {
     std::optional<qreal> sum = plainAdvances().sum(paragraph, bold);
     if (!sum && EmojiText::needsEmojiFont(paragraph))
-        sum = plainAndMarkerAdvances(paragraph, bold);
+        sum = plainAndEmojiAdvances(paragraph, bold);
     if (!sum)
         return std::nullopt;
     return *sum * 1.1 + ColumnMetrics::fontSize;

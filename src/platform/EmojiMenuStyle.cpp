@@ -1,5 +1,6 @@
 #include "platform/EmojiMenuStyle.h"
 
+#include "platform/EmojiPresentation.h"
 #include "platform/EmojiText.h"
 
 #include <QFontMetricsF>
@@ -14,6 +15,8 @@
 namespace kestrion {
 
 namespace {
+
+constexpr char16_t emojiSelector = 0xFE0F;
 
 // The title and the shortcut of a menu item's text are parted by a tab.
 QString titleOf(const QString& text)
@@ -43,9 +46,14 @@ bool EmojiMenuStyle::isEmojiTitle(const QString& title)
 
 QPixmap EmojiMenuStyle::picture(const QString& title, const QFont& font, qreal devicePixelRatio)
 {
+    // A title that is a symbol shown as text by default (the wastebasket) is shown as its emoji.
+    QString shown = title + QChar(emojiSelector);
+    if (EmojiPresentation::sequenceLength(title, 0) == title.size()
+        || EmojiPresentation::sequenceLength(shown, 0) != shown.size())
+        shown = title;
     const QFontMetricsF metrics(font);
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const qreal width = std::ceil(EmojiText::horizontalAdvance(font, metrics, title));
+    const qreal width = std::ceil(EmojiText::horizontalAdvance(font, metrics, shown));
     const qreal height = std::ceil(metrics.height());
     QPixmap pixmap(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)));
     pixmap.setDevicePixelRatio(ratio);
@@ -53,7 +61,7 @@ QPixmap EmojiMenuStyle::picture(const QString& title, const QFont& font, qreal d
     QPainter painter(&pixmap);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.setFont(font);
-    EmojiText::drawLine(painter, QPointF(0, metrics.ascent()), title);
+    EmojiText::drawLine(painter, QPointF(0, metrics.ascent()), shown);
     return pixmap;
 }
 

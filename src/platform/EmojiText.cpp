@@ -1,6 +1,6 @@
 #include "platform/EmojiText.h"
 
-#include "platform/MarkerCircles.h"
+#include "platform/EmojiPresentation.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -14,15 +14,13 @@ namespace kestrion {
 
 namespace {
 
-// Calls run(start, length, isMarker) for the stretches of the text in order: each marker alone,
-// the text between them as one stretch. A presentation selector after a marker goes with the
-// text after it: the emoji font holds no glyph for it, and a text layout sets it in the font
-// the text falls back to, as the stretch is measured.
+// Calls run(start, length, isEmoji) for the stretches of the text in order: each emoji
+// sequence alone, the text between them as one stretch.
 template <typename Run> void forEachRun(QStringView text, Run run)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = MarkerCircles::markerLength(text, i);
+        const qsizetype length = EmojiPresentation::sequenceLength(text, i);
         if (length == 0) {
             ++i;
             continue;
@@ -36,19 +34,19 @@ template <typename Run> void forEachRun(QStringView text, Run run)
         run(start, text.size() - start, false);
 }
 
-bool holdsMarker(QStringView text)
+bool holdsEmoji(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (MarkerCircles::markerLength(text, i) > 0)
+        if (EmojiPresentation::sequenceLength(text, i) > 0)
             return true;
     }
     return false;
 }
 
-// What the emoji font's advances depend on beside the marker: the attributes it takes from the
-// font it stands in.
-struct MarkerSize {
-    QString marker;
+// What the emoji font's advances depend on beside the sequence: the attributes it takes from
+// the font it stands in.
+struct SequenceSize {
+    QString sequence;
     int pixelSize = 0;
     qreal pointSize = 0;
     int weight = 0;
@@ -57,26 +55,31 @@ struct MarkerSize {
     int hinting = 0;
     int strategy = 0;
 
-    bool operator==(const MarkerSize&) const = default;
+    bool operator==(const SequenceSize&) const = default;
 };
 
-size_t qHash(const MarkerSize& size, size_t seed = 0) noexcept
+size_t qHash(const SequenceSize& size, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, size.marker, size.pixelSize, size.pointSize, size.weight, size.italic, size.stretch,
+    return qHashMulti(seed, size.sequence, size.pixelSize, size.pointSize, size.weight, size.italic, size.stretch,
         size.hinting, size.strategy);
 }
 
-// The advance of a marker in the emoji font beside text in the font. Measuring a glyph of a
-// colour emoji font decodes its picture every time; the few markers at the few sizes in use are
-// measured once a thread.
-qreal markerAdvance(const QFont& font, QStringView marker)
+// Past this many, the sequences measured are forgotten and measured again as they come.
+constexpr qsizetype mostSequencesKept = 4096;
+
+// The advance of an emoji sequence in the emoji font beside text in the font. Measuring a glyph
+// of a colour emoji font decodes its picture every time; the few sequences at the few sizes in
+// use are measured once a thread.
+qreal sequenceAdvance(const QFont& font, QStringView sequence)
 {
-    thread_local QHash<MarkerSize, qreal> advances;
-    const MarkerSize size { marker.toString(), font.pixelSize(), font.pointSizeF(), font.weight(), font.italic(),
+    thread_local QHash<SequenceSize, qreal> advances;
+    const SequenceSize size { sequence.toString(), font.pixelSize(), font.pointSizeF(), font.weight(), font.italic(),
         font.stretch(), font.hintingPreference(), font.styleStrategy() };
     if (const auto known = advances.constFind(size); known != advances.cend())
         return *known;
-    const qreal advance = QFontMetricsF(EmojiText::emojiFont(font)).horizontalAdvance(size.marker);
+    const qreal advance = QFontMetricsF(EmojiText::emojiFont(font)).horizontalAdvance(size.sequence);
+    if (advances.size() >= mostSequencesKept)
+        advances.clear();
     advances.insert(size, advance);
     return advance;
 }
@@ -100,7 +103,7 @@ const QString& EmojiText::emojiFamily()
 
 bool EmojiText::needsEmojiFont(QStringView text)
 {
-    return holdsMarker(text) && !emojiFamily().isEmpty();
+    return !emojiFamily().isEmpty() && holdsEmoji(text);
 }
 
 QFont EmojiText::emojiFont(const QFont& font)
@@ -133,7 +136,7 @@ qreal EmojiText::horizontalAdvance(const QFont& font, const QFontMetricsF& metri
     qreal advance = 0;
     forEachRun(line, [&](qsizetype start, qsizetype length, bool isEmoji) {
         const QStringView run = QStringView(line).mid(start, length);
-        advance += isEmoji ? markerAdvance(font, run) : metrics.horizontalAdvance(run.toString());
+        advance += isEmoji ? sequenceAdvance(font, run) : metrics.horizontalAdvance(run.toString());
     });
     return advance;
 }
@@ -152,7 +155,7 @@ void EmojiText::drawLine(QPainter& painter, const QPointF& baseline, const QStri
         const QString run = line.mid(start, length);
         painter.setFont(isEmoji ? emoji : font);
         painter.drawText(at, run);
-        at.rx() += isEmoji ? markerAdvance(font, run) : plainMetrics.horizontalAdvance(run);
+        at.rx() += isEmoji ? sequenceAdvance(font, run) : plainMetrics.horizontalAdvance(run);
     });
     painter.setFont(font);
 }

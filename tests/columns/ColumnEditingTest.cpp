@@ -1,4 +1,5 @@
 #include "ColumnCanvasFixture.h"
+#include "UnspacedScripts.h"
 
 #include "columns/ColumnMetrics.h"
 #include "columns/WrappedLine.h"
@@ -404,9 +405,67 @@ std::vector<int> inkColumns(const QImage& image, int top)
 
 } // namespace
 
+namespace {
+
+class ColumnEditorLinesTest : public ColumnCanvasFixture {
+protected:
+    // The text in a column of the width breaks into the same lines in the editor as on the
+    // canvas, each across the columns where the canvas draws it, and the node is as tall as
+    // they are. The same glyphs show alike, unless marks set above or below their letters fall
+    // a pixel apart (the canvas's static text and the editor's layout round their heights
+    // apart): then each line's ink starts and ends where the canvas's does.
+    void expectTheEditorShowsTheCanvasLines(const QString& text, qreal width, bool marksMayMove = false)
+    {
+        const std::string label = text.left(8).toStdString() + " at " + std::to_string(width);
+        preferences->setColumnWidths(QStringLiteral("[600,%1]").arg(width, 0, 'f', 4));
+        c->setText(text);
+        canvas->relayoutColumns(false);
+        select(c);
+        const QList<WrappedLine> lines = wrapColumnText(text, width, false);
+        ASSERT_GT(lines.size(), 1) << label;
+        const ColumnNodeFrame frame = frameOf(c);
+        ASSERT_EQ(frame.size.height(), 28.0 * static_cast<qreal>(lines.size())) << label;
+        const QRect box = QRectF(frame.origin + canvas->panOffset(), frame.size).toAlignedRect();
+        const QImage drawn = canvas->grab(box).toImage();
+        canvas->beginColumnEditing(c->id(), false);
+        ASSERT_NE(editorText(), nullptr);
+        editorText()->setCursorWidth(0);
+        const QImage edited = canvas->grab(box).toImage();
+
+        const QTextLayout* layout = editorText()->document()->firstBlock().layout();
+        ASSERT_EQ(layout->lineCount(), lines.size()) << label;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_EQ(text.mid(line.textStart(), line.textLength()), lines[i].string) << label;
+            // The same glyphs across the line; a line in another font than the columns' sits
+            // as high as that font's ascent puts it.
+            const std::vector<int> canvasInk = inkColumns(drawn, 28 * i);
+            const std::vector<int> editorInk = inkColumns(edited, 28 * i);
+            if (!marksMayMove) {
+                EXPECT_EQ(canvasInk, editorInk) << label << " line " << i;
+                continue;
+            }
+            const auto inkExtent = [](const std::vector<int>& columns) {
+                const auto isInked = [](int grey) { return grey < 128; };
+                const auto first = std::find_if(columns.cbegin(), columns.cend(), isInked);
+                const auto last = std::find_if(columns.crbegin(), columns.crend(), isInked);
+                return std::make_pair(first - columns.cbegin(), columns.crend() - last);
+            };
+            const auto [canvasLeft, canvasRight] = inkExtent(canvasInk);
+            const auto [editorLeft, editorRight] = inkExtent(editorInk);
+            EXPECT_NEAR(editorLeft, canvasLeft, 1) << label << " line " << i;
+            EXPECT_NEAR(editorRight, canvasRight, 1) << label << " line " << i;
+        }
+        EXPECT_EQ(canvas->editorOverlay()->contentHeight(), frame.size.height()) << label;
+        press(Qt::Key_Escape);
+    }
+};
+
+} // namespace
+
 // Chinese and Japanese, written without spaces, break into the same lines in the editor as on
-// the canvas, each across the columns where the canvas draws it, and the node is as tall as they are.
-TEST_F(ColumnCanvasFixture, TheEditorBreaksChineseAndJapaneseIntoTheLinesTheCanvasDraws)
+// the canvas.
+TEST_F(ColumnEditorLinesTest, TheEditorBreaksChineseAndJapaneseIntoTheLinesTheCanvasDraws)
 {
     const QStringList texts {
         QStringLiteral("\u6211\u662f\u597d\u7267\u4eba\uff0c\u597d\u7267\u4eba\u4e3a\u7f8a\u820d\u547d\u3002"
@@ -432,34 +491,22 @@ TEST_F(ColumnCanvasFixture, TheEditorBreaksChineseAndJapaneseIntoTheLinesTheCanv
         const qreal beforeStop
             = std::max(measured.lineAt(0).naturalTextWidth() + 0.5 + 28, ColumnMetrics::minColumnWidth);
         for (const qreal width : { qreal(240), beforeStop }) {
-            preferences->setColumnWidths(QStringLiteral("[600,%1]").arg(width, 0, 'f', 4));
-            c->setText(text);
-            canvas->relayoutColumns(false);
-            select(c);
-            const QList<WrappedLine> lines = wrapColumnText(text, width, false);
-            ASSERT_GT(lines.size(), 1) << text.toStdString();
-            const ColumnNodeFrame frame = frameOf(c);
-            ASSERT_EQ(frame.size.height(), 28.0 * static_cast<qreal>(lines.size())) << text.toStdString();
-            const QRect box = QRectF(frame.origin + canvas->panOffset(), frame.size).toAlignedRect();
-            const QImage drawn = canvas->grab(box).toImage();
-            canvas->beginColumnEditing(c->id(), false);
-            ASSERT_NE(editorText(), nullptr);
-            editorText()->setCursorWidth(0);
-            const QImage edited = canvas->grab(box).toImage();
+            expectTheEditorShowsTheCanvasLines(text, width);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
 
-            const QTextLayout* layout = editorText()->document()->firstBlock().layout();
-            ASSERT_EQ(layout->lineCount(), lines.size()) << text.toStdString() << " at " << width;
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                EXPECT_EQ(text.mid(line.textStart(), line.textLength()), lines[i].string)
-                    << text.toStdString() << " at " << width;
-                // The same glyphs across the line; a line in another font than the columns'
-                // sits as high as that font's ascent puts it.
-                EXPECT_EQ(inkColumns(drawn, 28 * i), inkColumns(edited, 28 * i))
-                    << text.toStdString() << " at " << width << " line " << i;
-            }
-            EXPECT_EQ(canvas->editorOverlay()->contentHeight(), frame.size.height());
-            press(Qt::Key_Escape);
+// Khmer and Lao, for which the text system knows no place to break, break between the same
+// grapheme clusters in the editor as on the canvas: the editor stays over its node's lines.
+TEST_F(ColumnEditorLinesTest, TheEditorBreaksKhmerAndLaoIntoTheLinesTheCanvasDraws)
+{
+    for (const QString& text : { test::khmerPoint(), test::laoPoint() }) {
+        for (const qreal width : { 180, 260, 400 }) {
+            expectTheEditorShowsTheCanvasLines(text, width, true);
+            if (HasFatalFailure())
+                return;
         }
     }
 }

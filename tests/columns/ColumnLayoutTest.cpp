@@ -1,11 +1,13 @@
 #include "columns/ColumnLayout.h"
 
+#include "UnspacedScripts.h"
 #include "columns/ColumnMetrics.h"
 #include "columns/ColumnWidthsConfig.h"
 #include "columns/ColumnWrapCache.h"
 #include "columns/LiveColumnLayout.h"
 #include "columns/WrappedLine.h"
 #include "platform/EmojiText.h"
+#include "support/InkBounds.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
@@ -19,6 +21,7 @@
 #include <random>
 
 using namespace kestrion;
+using namespace kestrion::test;
 
 namespace {
 
@@ -194,6 +197,70 @@ TEST(WrappedLineTest, ARunWithoutSpacesBreaksWhereItsScriptAllowsOnlyWhenItDoesN
     }
 }
 
+namespace {
+
+// The places between grapheme clusters, the start and the end included.
+std::vector<qsizetype> graphemeBoundaries(const QString& text)
+{
+    std::vector<qsizetype> places { 0 };
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        places.push_back(at);
+    return places;
+}
+
+} // namespace
+
+// Khmer, Lao, Thai and Myanmar are written without spaces; the text system knows where Thai and
+// Myanmar may break but no such place in Khmer or Lao. A point too wide for its column breaks
+// into lines that each fit it, between grapheme clusters at worst, on the grid, no character
+// lost or hidden, and found again at each width of a drag they are the same lines. A Latin word
+// with no place to break stays one line.
+TEST(WrappedLineTest, APointInAScriptWithoutSpacesBreaksIntoLinesThatFitItsColumn)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool breaks;
+    };
+    const Case cases[] = {
+        { "Khmer", khmerPoint(), true },
+        { "Lao", laoPoint(), true },
+        { "Thai", thaiPoint(), true },
+        { "Myanmar", myanmarPoint(), true },
+        { "Latin", QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(2), false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<qsizetype> places = graphemeBoundaries(c.text);
+        for (const bool bold : { false, true }) {
+            ColumnTextWrap dragged = ColumnTextWrap::wrap(c.text, 600, bold);
+            for (const qreal width : { 180, 260, 400 }) {
+                const std::string label
+                    = std::string(c.name) + " at " + std::to_string(int(width)) + (bold ? " bold" : "");
+                const QList<WrappedLine> lines = wrapColumnText(c.text, width, bold);
+                dragged = dragged.rewrapped(width, bold);
+                EXPECT_EQ(dragged.lines, lines) << label;
+                if (!c.breaks) {
+                    EXPECT_EQ(lines, QList<WrappedLine>({ { c.text, 0 } })) << label;
+                    continue;
+                }
+                const qreal layoutWidth = width - ColumnMetrics::textAllowance;
+                const auto fewest = static_cast<qsizetype>(std::ceil((naturalWidth(c.text, bold) - 1) / layoutWidth));
+                ASSERT_GE(lines.size(), std::max<qsizetype>(fewest, 2)) << label;
+                QString joined;
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    EXPECT_EQ(lines[i].yOffset, 28.0 * static_cast<qreal>(i)) << label;
+                    EXPECT_LE(naturalWidth(lines[i].string, bold), layoutWidth) << label << " line " << i;
+                    joined += lines[i].string;
+                    EXPECT_NE(std::find(places.cbegin(), places.cend(), joined.size()), places.cend())
+                        << label << " line " << i;
+                }
+                EXPECT_EQ(joined, c.text) << label;
+            }
+        }
+    }
+}
+
 TEST(WrappedLineTest, AnUnbrokenRunTooLongToSearchFillsTheLineOfTheWordsBeforeIt)
 {
     // Breaking such a run only where it meets the line's end keeps a pasted megabyte from
@@ -293,6 +360,32 @@ TEST(WrappedLineTest, LinesFoundWithoutALayoutOrKeptAreTheLinesALayoutGives)
             ASSERT_EQ(kept.lines, laidOutLines(text, width, bold)) << text.toStdString() << " " << width;
             EXPECT_TRUE(kept.minWidth <= width && width <= kept.maxWidth);
         }
+    }
+}
+
+// Markers parted by spaces wrap as a text layout wraps them, each as wide as the emoji font
+// makes it, whether wrapped afresh or again at another width; a long run of dashes, hyphens or
+// ellipses has no place to break and stays one line.
+TEST(WrappedLineTest, MarkersWrapAsALayoutDoesAndRunsOfPunctuationStayOneLine)
+{
+    const QStringList markers = markerCircles();
+    for (int count = 10; count <= 16; ++count) {
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words.append(markers[i % markers.size()]);
+        const QString text = words.join(u' ');
+        for (const bool bold : { false, true }) {
+            const QList<WrappedLine> expected = laidOutLines(text, 180, bold);
+            ASSERT_GT(expected.size(), 1) << count;
+            EXPECT_EQ(wrapColumnText(text, 180, bold), expected) << count << (bold ? " bold" : "");
+            EXPECT_EQ(ColumnTextWrap::wrap(text, 600, bold).rewrapped(180, bold).lines, expected)
+                << count << (bold ? " bold" : "");
+        }
+    }
+    for (const QChar c : { QChar(u'\u2014'), QChar(u'-'), QChar(u'\u2026') }) {
+        const QString run(120, c);
+        for (const bool bold : { false, true })
+            EXPECT_EQ(wrapColumnText(run, 180, bold), QList<WrappedLine>({ { run, 0 } })) << int(c.unicode());
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace kestrion;
@@ -328,5 +330,24 @@ TEST(NodeContextMenuTest, TheMarkersShowInTheirMenusAsPicturesOfOneSize)
             EXPECT_NEAR(ink.width(), redInk.width(), 1) << marker.toStdString() << " at " << ratio;
             EXPECT_NEAR(ink.height(), redInk.height(), 1) << marker.toStdString() << " at " << ratio;
         }
+        // The wastebasket, a symbol shown as text by default, shows as its emoji: in colour, as
+        // wide as the circles.
+        const QPixmap wastebasket = EmojiMenuStyle::picture(NodeMarkers::removeMarkerSymbol(), markMenu->font(), ratio);
+        EXPECT_EQ(wastebasket.size(), red.size()) << ratio;
+        const QImage image = wastebasket.toImage();
+        int ink = 0;
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 0)
+                    continue;
+                ++ink;
+                const int spread = std::max({ pixel.red(), pixel.green(), pixel.blue() })
+                    - std::min({ pixel.red(), pixel.green(), pixel.blue() });
+                coloured += spread > 24 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, ink / 4) << ratio;
     }
 }
