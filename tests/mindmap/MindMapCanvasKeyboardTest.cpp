@@ -637,20 +637,35 @@ TEST_F(MindMapCanvasKeyboardTest, AChoiceIsDroppedWhenItsNodesChangedBeforeItRun
 {
     struct Case {
         const char* name;
+        bool withA2Selected;
+        QString choice;
         std::function<void()> meanwhile;
     };
+    const QString deleteItem = QStringLiteral("Delete");
+    const QString redMarker = NodeMarkers::markerEmoji()[0];
     const Case cases[] = {
-        { "another node selected", [this] { select(a1); } },
-        { "another node added to the selection", [this] { controller().toggleSelection(a1->id()); } },
-        { "the node gone from the tree", [this] { root->removeNode(c->id()); } },
+        { "another node selected", false, deleteItem, [this] { select(a1); } },
+        { "another node added to the selection", false, deleteItem,
+            [this] { controller().toggleSelection(a1->id()); } },
+        { "a member left the selection, the same node primary", true, deleteItem,
+            [this] { controller().toggleSelection(a2->id()); } },
+        { "the node gone from the tree", false, deleteItem, [this] { root->removeNode(c->id()); } },
+        { "a marker, another node selected", false, redMarker, [this] { select(a1); } },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         makeSmallSermon();
         makeCanvas();
+        if (row.withA2Selected) {
+            select(c);
+            controller().toggleSelection(a2->id());
+        }
         QMenu* menu = rightClick(c);
         ASSERT_NE(menu, nullptr);
-        findAction(*menu, QStringLiteral("Delete"))->trigger();
+        ASSERT_EQ(controller().selectedNodeID(), c->id());
+        QAction* choice = findAction(*menu, row.choice);
+        ASSERT_NE(choice, nullptr);
+        choice->trigger();
         menu->close();
         row.meanwhile();
         const QString before = treeShape(root);
