@@ -39,14 +39,17 @@ bool isWellFormed(const SermonNodePtr& root)
     return true;
 }
 
-bool sameDetails(const SermonMetadata& a, const SermonMetadata& b)
+// The details read back from a written text: the occasions come back in the order the writer
+// puts them in, or, from a front matter that could not be read and was kept as it was, in the
+// order they were first read.
+bool sameDetails(const SermonMetadata& readBack, const SermonMetadata& first, bool isKept)
 {
-    if (a.scripture != b.scripture || a.series != b.series || a.duration != b.duration
-        || a.occasions.size() != b.occasions.size())
+    if (readBack.scripture != first.scripture || readBack.series != first.series || readBack.duration != first.duration
+        || readBack.occasions.size() != first.occasions.size())
         return false;
-    const auto sorted = sortedOccasionsForEncoding(b.occasions);
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (a.occasions[i].place != sorted[i].place || a.occasions[i].date != sorted[i].date)
+    const auto expected = isKept ? first.occasions : sortedOccasionsForEncoding(first.occasions);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (readBack.occasions[i].place != expected[i].place || readBack.occasions[i].date != expected[i].date)
             return false;
     }
     return true;
@@ -77,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         split = MarkdownCodec::splitFrontMatter(written);
         root = MarkdownCodec::parseDocument(split.bodyLines);
-        if (!isWellFormed(root) || !sameDetails(split.metadata, firstDetails) || split.unreadableFrontMatter != kept
-            || fuzz::words(fuzz::nodeTexts({ root })) != firstWords)
+        if (!isWellFormed(root) || !sameDetails(split.metadata, firstDetails, kept.has_value())
+            || split.unreadableFrontMatter != kept || fuzz::words(fuzz::nodeTexts({ root })) != firstWords)
             __builtin_trap();
         if (written == text || (round == 0 && maxRounds == 1))
             break;

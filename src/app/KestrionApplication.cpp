@@ -8,6 +8,7 @@
 #include "platform/DocumentManager.h"
 #include "platform/DocumentWindow.h"
 #include "platform/FeedUpdater.h"
+#include "platform/NumberRowShortcuts.h"
 #include "platform/OpenDocument.h"
 #include "platform/Preferences.h"
 #include "platform/SingleInstance.h"
@@ -113,6 +114,7 @@ std::optional<int> KestrionApplication::launchSteps(const QStringList& files)
         Appearance::shared().follow(*m_setup.preferences);
     }
     TextFieldKeyGuard::install();
+    NumberRowShortcuts::install();
 
     const QUrl feed
         = !m_setup.updateFeed.isEmpty() ? m_setup.updateFeed : QUrl(QString::fromUtf8(BuildInfo::updateFeedUrl));

@@ -4,9 +4,9 @@
 #include "mindmap/NodeMarkers.h"
 #include "mindmap/TreeLayout.h"
 #include "platform/CommandKeys.h"
+#include "platform/NumberRowKey.h"
 #include "platform/UndoManager.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -93,41 +93,20 @@ void MindMapCanvas::extendSelectionToFirstChild()
 
 namespace {
 
-// The marker of Ctrl+Shift with a digit key: by the shifted symbol the layout reports, by the
-// digit's key code, or by the key's place on the number row, so every layout reaches all nine.
-std::optional<qsizetype> markerIndexForKey(const QKeyEvent& event)
+// The marker of Ctrl+Shift with a digit key of the number row, as the Mark menu names them:
+// the key decides, not the character the layout puts on it with Shift (German types "&" on
+// the "6" key, where the US layout has it on the "7").
+std::optional<size_t> markerIndexForKey(const QKeyEvent& event)
 {
-    const auto& markers = NodeMarkers::markerEmoji();
-    auto indexOf = [&](const QString& marker) -> std::optional<qsizetype> {
-        for (qsizetype i = 0; i < static_cast<qsizetype>(markers.size()); ++i) {
-            if (markers[static_cast<size_t>(i)] == marker)
-                return i;
-        }
+    const std::optional<int> digit = NumberRowKey::digit(event);
+    if (!digit || *digit == 0)
         return std::nullopt;
-    };
-    if (const std::optional<QString> marker = NodeMarkers::markerForShiftedDigit(event.text()))
-        return indexOf(*marker);
-    const int key = event.key();
-    if (key > 0 && key < 0x80) {
-        if (const std::optional<QString> marker = NodeMarkers::markerForShiftedDigit(QString(QChar(key))))
-            return indexOf(*marker);
-    }
-    if (key >= Qt::Key_1 && key <= Qt::Key_9)
-        return key - Qt::Key_1;
-    // X11 and Wayland number the keys of the number row 10 ("1") to 18 ("9").
-    const QString platform = QGuiApplication::platformName();
-    if ((platform == u"xcb" || platform.startsWith(u"wayland")) && event.nativeScanCode() >= 10
-        && event.nativeScanCode() <= 18)
-        return static_cast<qsizetype>(event.nativeScanCode()) - 10;
-    return std::nullopt;
+    return static_cast<size_t>(*digit - 1);
 }
 
 bool isRemoveMarkerKey(const QKeyEvent& event)
 {
-    if (event.text() == u")" || event.key() == Qt::Key_ParenRight || event.key() == Qt::Key_0)
-        return true;
-    const QString platform = QGuiApplication::platformName();
-    return (platform == u"xcb" || platform.startsWith(u"wayland")) && event.nativeScanCode() == 19;
+    return NumberRowKey::digit(event) == 0;
 }
 
 } // namespace
@@ -204,8 +183,8 @@ std::function<void()> MindMapCanvas::keyCommand(const QKeyEvent& event)
     if (isExactlyCommand && key == Qt::Key_Apostrophe)
         return run([](MindMapCanvas& m) { m.toggleQuote(); });
     if (isExactlyCommandShift) {
-        if (const std::optional<qsizetype> index = markerIndexForKey(event)) {
-            const QString marker = NodeMarkers::markerEmoji()[static_cast<size_t>(*index)];
+        if (const std::optional<size_t> index = markerIndexForKey(event)) {
+            const QString marker = NodeMarkers::markerEmoji()[*index];
             return run([marker](MindMapCanvas& m) { m.setMarker(marker); });
         }
         if (isRemoveMarkerKey(event))

@@ -737,6 +737,11 @@ QWidget* OccurrencesEditor::makeEditingRow(const SermonOccasion& occasion)
     const QUuid id = occasion.id;
     QToolButton* remove = makeRemoveButton([this, id] { removeOccasion(id); }, row);
     layout->addWidget(remove);
+    // A click on a part of the row that takes no keyboard (the chip, the gaps) would hand it to
+    // the nearest widget around the editor that takes it on a click, such as a scrolling form,
+    // and the edit would end before the click reached the chip: the row keeps it, in the place.
+    row->setFocusPolicy(Qt::ClickFocus);
+    row->setFocusProxy(place);
     for (QWidget* part : { static_cast<QWidget*>(chip), static_cast<QWidget*>(place), static_cast<QWidget*>(remove) })
         part->installEventFilter(this);
     row->installEventFilter(this);

@@ -274,7 +274,9 @@ TEST_F(RecentSermonsStoreTest, ALateAnswerForAFileNoLongerListedAddsNoRow)
     EXPECT_FALSE(store.isRefreshing());
 }
 
-TEST_F(RecentSermonsStoreTest, NothingWaitsAtTheEndForAReadThatNeverReturns)
+// Without the fixture: its temporary folder would be made in the process of its own, which
+// ends without removing it.
+TEST(RecentSermonsStoreDeathTest, NothingWaitsAtTheEndForAReadThatNeverReturns)
 {
     // The application's end runs in a process of its own: on failure it hangs there, and the
     // alarm ends it.

@@ -5,6 +5,7 @@
 #include "mindmap/NodeContextMenu.h"
 #include "mindmap/NodeMarkers.h"
 #include "platform/CommandRouter.h"
+#include "support/KeyboardLayouts.h"
 #include "support/PopupLoopWatch.h"
 #include "support/TreeDump.h"
 
@@ -35,6 +36,16 @@ protected:
         event.ignore();
         QApplication::sendEvent(canvas.get(), &event);
         EXPECT_EQ(override.isAccepted(), event.isAccepted()) << "key " << key;
+        return event.isAccepted();
+    }
+    // Sends a press the test made, shortcut override first; true when taken.
+    bool pressEvents(QKeyEvent& override, QKeyEvent& event)
+    {
+        override.ignore();
+        QApplication::sendEvent(canvas.get(), &override);
+        event.ignore();
+        QApplication::sendEvent(canvas.get(), &event);
+        EXPECT_EQ(override.isAccepted(), event.isAccepted());
         return event.isAccepted();
     }
     void select(const SermonNodePtr& node) { controller().selectSingleNode(node->id()); }
@@ -247,27 +258,51 @@ TEST_F(MindMapCanvasKeyboardTest, SplitJoinAndQuoteKeys)
     EXPECT_TRUE(a2->isQuote());
 }
 
-TEST_F(MindMapCanvasKeyboardTest, CtrlShiftDigitsSetMarkersWhateverTheLayoutReports)
+// Ctrl+Shift with the number row's 1 to 9 sets the marker the Mark menu names, and with its 0
+// takes the marker off, whatever the layout gives on the key (German gives "&" on the 6).
+TEST_F(MindMapCanvasKeyboardTest, CtrlShiftWithTheNumberRowSetsTheMarkerTheMenuNamesOnEveryLayout)
+{
+    const X11KeyCodes codes;
+    const auto& markers = NodeMarkers::markerEmoji();
+    select(a1);
+    for (const NumberRowLayout& layout : numberRowLayouts()) {
+        for (int digit = 1; digit <= 9; ++digit) {
+            SCOPED_TRACE(testing::Message() << layout.name << " " << digit);
+            EXPECT_TRUE(pressEvents(
+                *numberRowPress(layout, digit, true, QEvent::ShortcutOverride), *numberRowPress(layout, digit, true)));
+            EXPECT_EQ(a1->text(), markers[size_t(digit - 1)] + QStringLiteral(" Alpha one"));
+        }
+        SCOPED_TRACE(layout.name);
+        EXPECT_TRUE(
+            pressEvents(*numberRowPress(layout, 0, true, QEvent::ShortcutOverride), *numberRowPress(layout, 0, true)));
+        EXPECT_EQ(a1->text(), QStringLiteral("Alpha one"));
+    }
+    // A key off the number row sets nothing, whatever it gives: a keyboard without a number row
+    // gets no marker keys rather than wrong ones.
+    const auto offTheRow = [](QEvent::Type type) {
+        return std::make_unique<QKeyEvent>(
+            type, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 38, 0x21, 0x5, QStringLiteral("!"));
+    };
+    EXPECT_FALSE(pressEvents(*offTheRow(QEvent::ShortcutOverride), *offTheRow(QEvent::KeyPress)));
+    EXPECT_EQ(a1->text(), QStringLiteral("Alpha one"));
+}
+
+// A press without a key code (a test's, a platform's that gives none): the digit key it
+// reports sets the marker; a shifted digit's character, which differs from layout to layout,
+// sets none.
+TEST_F(MindMapCanvasKeyboardTest, WithoutAKeyCodeTheReportedDigitSetsTheMarker)
 {
     const auto& markers = NodeMarkers::markerEmoji();
     select(a1);
-    // The shifted symbol of a US layout.
-    EXPECT_TRUE(press(Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("!")));
-    EXPECT_EQ(a1->text(), markers[0] + QStringLiteral(" Alpha one"));
-    // A layout that reports the digit itself.
     EXPECT_TRUE(press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("2")));
     EXPECT_EQ(a1->text(), markers[1] + QStringLiteral(" Alpha one"));
-    // A layout whose shifted digit is another symbol, with no text at all.
     EXPECT_TRUE(press(Qt::Key_9, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(a1->text(), markers[8] + QStringLiteral(" Alpha one"));
-    EXPECT_TRUE(press(Qt::Key_ParenLeft, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("(")));
-    EXPECT_EQ(a1->text(), QStringLiteral("Alpha one"));
-    EXPECT_TRUE(press(Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("@")));
-    EXPECT_EQ(a1->text(), markers[1] + QStringLiteral(" Alpha one"));
-
-    EXPECT_TRUE(press(Qt::Key_ParenRight, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral(")")));
-    EXPECT_EQ(a1->text(), QStringLiteral("Alpha one"));
-    a1->setText(markers[3] + QStringLiteral(" Alpha one"));
+    for (const auto& [key, text] : { std::pair { Qt::Key_Exclam, "!" }, std::pair { Qt::Key_Ampersand, "&" },
+             std::pair { Qt::Key_ParenRight, ")" } }) {
+        EXPECT_FALSE(press(key, Qt::ControlModifier | Qt::ShiftModifier, QString::fromLatin1(text))) << text;
+        EXPECT_EQ(a1->text(), markers[8] + QStringLiteral(" Alpha one"));
+    }
     EXPECT_TRUE(press(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("0")));
     EXPECT_EQ(a1->text(), QStringLiteral("Alpha one"));
 }
@@ -637,20 +672,35 @@ TEST_F(MindMapCanvasKeyboardTest, AChoiceIsDroppedWhenItsNodesChangedBeforeItRun
 {
     struct Case {
         const char* name;
+        bool withA2Selected;
+        QString choice;
         std::function<void()> meanwhile;
     };
+    const QString deleteItem = QStringLiteral("Delete");
+    const QString redMarker = NodeMarkers::markerEmoji()[0];
     const Case cases[] = {
-        { "another node selected", [this] { select(a1); } },
-        { "another node added to the selection", [this] { controller().toggleSelection(a1->id()); } },
-        { "the node gone from the tree", [this] { root->removeNode(c->id()); } },
+        { "another node selected", false, deleteItem, [this] { select(a1); } },
+        { "another node added to the selection", false, deleteItem,
+            [this] { controller().toggleSelection(a1->id()); } },
+        { "a member left the selection, the same node primary", true, deleteItem,
+            [this] { controller().toggleSelection(a2->id()); } },
+        { "the node gone from the tree", false, deleteItem, [this] { root->removeNode(c->id()); } },
+        { "a marker, another node selected", false, redMarker, [this] { select(a1); } },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         makeSmallSermon();
         makeCanvas();
+        if (row.withA2Selected) {
+            select(c);
+            controller().toggleSelection(a2->id());
+        }
         QMenu* menu = rightClick(c);
         ASSERT_NE(menu, nullptr);
-        findAction(*menu, QStringLiteral("Delete"))->trigger();
+        ASSERT_EQ(controller().selectedNodeID(), c->id());
+        QAction* choice = findAction(*menu, row.choice);
+        ASSERT_NE(choice, nullptr);
+        choice->trigger();
         menu->close();
         row.meanwhile();
         const QString before = treeShape(root);

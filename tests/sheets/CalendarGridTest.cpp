@@ -209,16 +209,19 @@ TEST(CalendarGridTest, APressOrSpaceOnTheMonthAndYearPopsTheirMenuUpUnderThemAnd
         const char* name;
         bool isMonth;
         bool byKey;
-        // The header at the foot of the screen: the menu opens over the button.
-        bool atFoot;
+        // Where the header stands: where it was shown; at the foot of the screen, where the
+        // menu opens over the button; or with room for the menu both above and below it.
+        enum class Place { AsShown, AtFoot, InTheMiddle } place;
         const char* chosen;
         QDate anchor;
     };
+    using Place = Case::Place;
     const Case cases[] = {
-        { "month by a press", true, false, false, "February", QDate(2024, 2, 1) },
-        { "month by Space", true, true, false, "August", QDate(2024, 8, 1) },
-        { "year by a press", false, false, false, "2030", QDate(2030, 5, 1) },
-        { "month at the foot of the screen", true, false, true, "March", QDate(2024, 3, 1) },
+        { "month by a press", true, false, Place::AsShown, "February", QDate(2024, 2, 1) },
+        { "month by Space", true, true, Place::AsShown, "August", QDate(2024, 8, 1) },
+        { "year by a press", false, false, Place::AsShown, "2030", QDate(2030, 5, 1) },
+        { "month at the foot of the screen", true, false, Place::AtFoot, "March", QDate(2024, 3, 1) },
+        { "month with room above and below", true, false, Place::InTheMiddle, "April", QDate(2024, 4, 1) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,12 +230,20 @@ TEST(CalendarGridTest, APressOrSpaceOnTheMonthAndYearPopsTheirMenuUpUnderThemAnd
         calendar.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
         QToolButton* button = c.isMonth ? calendar.monthButton() : calendar.yearButton();
-        if (c.atFoot) {
-            const QRect room = calendar.screen()->availableGeometry();
-            calendar.move(room.left(), room.bottom() - button->mapTo(&calendar, QPoint(0, button->height())).y());
-            QCoreApplication::processEvents();
-        }
         QMenu* menu = c.isMonth ? calendar.monthMenu() : calendar.yearMenu();
+        const QRect room = calendar.screen()->availableGeometry();
+        const int buttonTop = button->mapTo(&calendar, QPoint(0, 0)).y();
+        if (c.place == Place::AtFoot) {
+            calendar.move(room.left(), room.bottom() - buttonTop - button->height());
+            QCoreApplication::processEvents();
+        } else if (c.place == Place::InTheMiddle) {
+            const int menuHeight = menu->sizeHint().height();
+            ASSERT_GE(room.height(), 2 * menuHeight + button->height()) << "no screen with room both ways";
+            calendar.move(room.left(), room.top() + (room.height() - button->height()) / 2 - buttonTop);
+            QCoreApplication::processEvents();
+            ASSERT_GE(button->mapToGlobal(QPoint(0, 0)).y() - room.top(), menuHeight);
+            ASSERT_GE(room.bottom() + 1 - button->mapToGlobal(QPoint(0, button->height())).y(), menuHeight);
+        }
         EXPECT_FALSE(kestrion::test::popupLoopsInside([&] {
             // Only the press: the release goes to the menu.
             if (c.byKey) {
@@ -246,7 +257,7 @@ TEST(CalendarGridTest, APressOrSpaceOnTheMonthAndYearPopsTheirMenuUpUnderThemAnd
         // Under the button where the screen has room for it there.
         const int below = button->mapToGlobal(QPoint(0, button->height())).y();
         EXPECT_EQ(menu->geometry().left(), button->mapToGlobal(QPoint(0, 0)).x());
-        if (c.atFoot) {
+        if (c.place == Place::AtFoot) {
             EXPECT_LE(menu->geometry().bottom(), button->mapToGlobal(QPoint(0, 0)).y());
         } else if (below + menu->height() <= button->screen()->availableGeometry().bottom() + 1) {
             EXPECT_GE(menu->geometry().top(), below);

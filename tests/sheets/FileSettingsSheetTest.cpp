@@ -8,6 +8,7 @@
 #include "sheets/OccurrencesEditor.h"
 #include "sheets/SermonDetailsForm.h"
 #include "sheets/SingleLineField.h"
+#include "support/DateChipClicks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -265,6 +266,16 @@ TEST_F(FileSettingsSheetTest, AnOccasionEditedBackOrStillBeingTyped)
     form().actionButton()->click();
     EXPECT_EQ(steps(), 1u);
     EXPECT_EQ(details().occasions.front().place, QStringLiteral("Hope Hall"));
+}
+
+TEST_F(FileSettingsSheetTest, AClickOnTheDateOpensTheCalendarAndKeepsTheEditOpen)
+{
+    kestrion::test::expectADateClickOpensTheCalendarFromAnyState([this] {
+        auto sheet = std::make_unique<FileSettingsSheet>(*m_document, &m_registrar, m_settings.preferences);
+        OccurrencesEditor* occurrences = sheet->form().occurrences();
+        sheet->show();
+        return kestrion::test::ShownSheet { std::move(sheet), occurrences };
+    });
 }
 
 TEST_F(FileSettingsSheetTest, APickedDayIsTheStoredDayInEveryTimeZone)

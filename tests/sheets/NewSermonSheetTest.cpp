@@ -6,6 +6,7 @@
 #include "sheets/SectionBlock.h"
 #include "sheets/SermonDetailsForm.h"
 #include "sheets/SingleLineField.h"
+#include "support/DateChipClicks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -259,4 +260,15 @@ TEST_F(NewSermonSheetTest, ShownAgainTheKeptTitleIsSelectedSoTheNextOneReplacesI
     typeTitle(QStringLiteral("B"));
     EXPECT_EQ(form().titleField()->text(), QStringLiteral("B"));
     EXPECT_EQ(form().scriptureField()->text(), QStringLiteral("Luke 15"));
+}
+
+// A scrolling form around the occurrences must not take the keyboard from the edited row.
+TEST_F(NewSermonSheetTest, AClickOnTheDateOpensTheCalendarAndKeepsTheEditOpen)
+{
+    kestrion::test::expectADateClickOpensTheCalendarFromAnyState([] {
+        auto sheet = std::make_unique<NewSermonSheet>([](const QString&, const SermonMetadata&) {}, [] {});
+        OccurrencesEditor* occurrences = sheet->form().occurrences();
+        sheet->show();
+        return kestrion::test::ShownSheet { std::move(sheet), occurrences };
+    });
 }
