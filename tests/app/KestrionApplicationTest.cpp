@@ -417,6 +417,7 @@ TEST_F(KestrionApplicationTest, LaunchClearsTheOpenedVersionsACrashLeft)
             document->document().root()->setText(QStringLiteral("Saved over"));
             ASSERT_TRUE(crashed.documentManager()->save(*document));
         }
+        ASSERT_TRUE(crashed.documentManager()->waitForWrites());
         ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
         m_applications.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
