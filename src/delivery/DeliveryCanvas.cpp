@@ -80,8 +80,10 @@ DeliveryCanvas::DeliveryCanvas(
             guard->m_scrollAnimation.stop();
     };
     m_state.requestCanvasFocus = [guard] {
+        // Only while the page is still shown: it may show for a moment only, as the columns'
+        // page goes on the way to the map, which has the keyboard by then.
         QTimer::singleShot(0, guard, [guard] {
-            if (guard)
+            if (guard && guard->isVisible())
                 guard->setFocus(Qt::OtherFocusReason);
         });
     };

@@ -51,6 +51,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace kestrion;
 
@@ -231,10 +232,22 @@ TEST_F(ContentViewTest, BackInTheMindMapTheMapHasTheKeyboardAgain)
     view.show();
     QApplication::setActiveWindow(&view);
     MindMapCanvas* canvas = view.mindMapCanvas();
-    canvas->setFocus();
-    view.setMode(AppMode::Delivery);
-    view.setMode(AppMode::Tree);
-    EXPECT_TRUE(canvas->hasFocus());
+    const std::pair<const char*, std::vector<AppMode>> routes[] = {
+        { "delivery", { AppMode::Delivery, AppMode::Tree } },
+        { "columns", { AppMode::Columns, AppMode::Tree } },
+        // The delivery shows for a moment as the columns' page goes: it must not take the
+        // keyboard a turn later from the map that shows by then.
+        { "delivery, then columns", { AppMode::Delivery, AppMode::Columns, AppMode::Tree } },
+    };
+    for (const auto& [name, route] : routes) {
+        SCOPED_TRACE(name);
+        canvas->setFocus();
+        for (const AppMode mode : route) {
+            view.setMode(mode);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(canvas->hasFocus());
+    }
 }
 
 TEST_F(ContentViewTest, BackInTheMapAnOpenSearchHasTheKeyboardAndEscapeClosesItFromTheMapToo)
