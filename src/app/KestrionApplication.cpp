@@ -84,13 +84,6 @@ KestrionApplication::~KestrionApplication()
 
 std::optional<int> KestrionApplication::launch(const QStringList& files)
 {
-    const std::optional<int> exitCode = launchSteps(files);
-    // Ended by a signal while the launch waited or reported: its loops are over.
-    return m_isTerminating ? std::optional<int>(0) : exitCode;
-}
-
-std::optional<int> KestrionApplication::launchSteps(const QStringList& files)
-{
     const LaunchMode& mode = m_setup.mode;
     // With a supervisor, closing the welcome window ends the process, through the document
     // machinery; without one, the last window closing does.
@@ -154,6 +147,7 @@ std::optional<int> KestrionApplication::launchSteps(const QStringList& files)
         m_documentManager->recoverUnsavedDocuments();
         m_documentManager->clearLeftoverOpenedVersions();
     }
+    // A signal during a report ends the launch there: its loops are over.
     for (const QString& file : files) {
         if (m_isTerminating)
             break;

@@ -69,7 +69,6 @@ public:
 private:
     void handleTerminationSignals();
     void endBySignal();
-    std::optional<int> launchSteps(const QStringList& files);
     void openHandedOverFiles(const QStringList& paths);
     void openHandOver(const QStringList& paths);
     void saveForShutdown();

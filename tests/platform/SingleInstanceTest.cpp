@@ -605,13 +605,13 @@ TEST_F(SingleInstanceTest, ALaunchHandsNothingToAProgramOfAnotherUserOnTheName)
         }
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !other.report().isEmpty(); }, 5000));
-    ASSERT_EQ(other.report(), "listening;");
+    ASSERT_EQ(other.report().toStdString(), "listening;");
 
     StandardErrorCapture terminal;
     SingleInstance launch(name);
     EXPECT_EQ(launch.start({ QStringLiteral("/home/me/private.md") }), SingleInstance::Role::Alone);
     EXPECT_FALSE(launch.isListening());
-    EXPECT_EQ(other.end(), "listening;");
+    EXPECT_EQ(other.end().toStdString(), "listening;");
     EXPECT_TRUE(terminal.text().contains(QLatin1String("another user"))) << terminal.text().toStdString();
 }
 
@@ -642,7 +642,7 @@ TEST_F(SingleInstanceTest, AnInstanceTakesNothingFromAProgramOfAnotherUser)
         [[maybe_unused]] const ssize_t written = ::write(report, outcome, std::strlen(outcome));
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !other.report().isEmpty(); }, 8000));
-    EXPECT_EQ(other.end(), "closed");
+    EXPECT_EQ(other.end().toStdString(), "closed");
     QCoreApplication::processEvents();
     EXPECT_EQ(received.count(), 0);
 
@@ -778,11 +778,12 @@ TEST_F(SingleInstanceTest, TheNameLiesInAFolderOfThisUsersOwnOrNowhere)
 
     // A runtime folder others may enter is passed by; so is a name someone else took first.
     ASSERT_EQ(::symlink(QFile::encodeName(runtime).constData(), QFile::encodeName(own).constData()), 0);
-    EXPECT_EQ(SingleInstance::defaultServerName(), own + QStringLiteral("-1") + socketName);
+    EXPECT_EQ(
+        SingleInstance::defaultServerName().toStdString(), (own + QStringLiteral("-1") + socketName).toStdString());
     EXPECT_TRUE(SingleInstance::isPrivateFolder(own + QStringLiteral("-1"), nullptr));
 
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
-    EXPECT_EQ(SingleInstance::defaultServerName(), runtime + socketName);
+    EXPECT_EQ(SingleInstance::defaultServerName().toStdString(), (runtime + socketName).toStdString());
 
     // Every name taken: none, and the terminal says why.
     runtimeFolder.set(QByteArray());
@@ -793,7 +794,7 @@ TEST_F(SingleInstanceTest, TheNameLiesInAFolderOfThisUsersOwnOrNowhere)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     StandardErrorCapture terminal;
-    EXPECT_EQ(SingleInstance::defaultServerName(), QString());
+    EXPECT_EQ(SingleInstance::defaultServerName().toStdString(), "");
     const QString text = terminal.text();
     EXPECT_TRUE(text.contains(own + QStringLiteral("-3 is not a folder"))) << text.toStdString();
     SingleInstance alone(SingleInstance::defaultServerName());
