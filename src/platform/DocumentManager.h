@@ -32,8 +32,8 @@ using DocumentWindowFactory = std::function<DocumentWindow*(OpenDocument& docume
 // The document machinery: opening, saving, autosave, windows and the recent list. One window
 // per file; nothing the user wrote is dropped without being asked.
 //
-// Files are written through QSaveFile only (write, flush, fsync, rename into place), so a
-// failed write leaves the old file whole; the document then stays edited and the failure is
+// Files are written through one writer (a new file beside the old, synced, renamed into
+// place), so a failed write leaves the old file whole; the document then stays edited and the failure is
 // reported. A titled document is saved in place a few seconds after its last change and when
 // it closes; before that, the file is compared with what we last read or wrote, and if
 // someone else changed it, the user is asked instead. Text that no file holds yet (an
