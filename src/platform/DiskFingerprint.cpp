@@ -20,7 +20,6 @@ DiskFingerprint DiskFingerprint::of(const QString& path, const QByteArray& conte
 {
     DiskFingerprint fingerprint = ofWritten(path, contents);
     fingerprint.hash = hashOf(contents);
-    fingerprint.contents.clear();
     return fingerprint;
 }
 
@@ -67,14 +66,15 @@ DiskFingerprint::Comparison DiskFingerprint::compareWithDisk(const QString& path
     // program that keeps the time (touch -r, rsync -t) leaves both as they were.
     if (info.size() != size)
         return Comparison::Modified;
+    // The bytes when they are kept: comparing them costs less than hashing them.
+    const bool keepsContents = contents.size() == size;
     // Taken from a file that could not be read: its size and time are all there is.
-    const bool knowsContents = !hash.isEmpty() || contents.size() == size;
-    if (!knowsContents)
+    if (!keepsContents && hash.isEmpty())
         return info.lastModified() == modified ? Comparison::Unchanged : Comparison::Modified;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Comparison::Modified;
-    if (hash.isEmpty()) {
+    if (keepsContents) {
         const QByteArray onDisk = file.readAll();
         return file.error() == QFileDevice::NoError && onDisk == contents ? Comparison::Unchanged
                                                                           : Comparison::Modified;

@@ -13,10 +13,12 @@ namespace kestrion {
 struct DiskFingerprint {
     qint64 size = -1;
     QDateTime modified;
-    // The SHA-256 of the contents. Empty in the fingerprint of a file we wrote, which keeps
-    // the contents themselves instead: they are the document's saved text anyway, and
-    // hashing a long sermon on every save costs more than writing it.
+    // The SHA-256 of the contents. Empty in the fingerprint of a file we wrote: hashing a long
+    // sermon on every save costs more than writing it.
     QByteArray hash;
+    // The contents themselves, which the file is compared with when they are kept: they are the
+    // document's saved or opened text anyway (shared, not copied), and comparing costs less
+    // than hashing. Not kept in a fingerprint read back from a recovery note.
     QByteArray contents;
 
     bool isValid() const { return size >= 0; }
@@ -24,7 +26,7 @@ struct DiskFingerprint {
     QByteArray contentsHash() const;
 
     static QByteArray hashOf(const QByteArray& contents);
-    // The fingerprint of a file whose contents were just read.
+    // The fingerprint of a file whose contents were just read: its hash and its contents.
     static DiskFingerprint of(const QString& path, const QByteArray& contents);
     // The fingerprint of a file we just wrote with these contents.
     static DiskFingerprint ofWritten(const QString& path, const QByteArray& contents);

@@ -34,24 +34,26 @@ using DocumentWindowFactory = std::function<DocumentWindow*(OpenDocument& docume
 // The document machinery: opening, saving, autosave, windows and the recent list. One window
 // per file; nothing the user wrote is dropped without being asked.
 //
-// Files are written through QSaveFile only (write, flush, fsync, rename into place), so a
-// failed write leaves the old file whole; the document then stays edited and the failure is
-// reported. Every write (sermons, recovery copies and their notes, opened versions) runs on
-// one writer thread, in the order asked, on the text as it was when asked, so the window keeps
-// working while a stick or a share is slow or stops answering. The edited mark, the saved
-// state, the file's fingerprint and the recent list change when a write lands, and only as
-// far as it wrote: keys typed after the save was asked leave the document edited. One write
-// of a file at a time: a save asked meanwhile waits its turn. The check that nobody else
+// Files are written through one writer (a new file beside the old, synced, renamed into
+// place), so a failed write leaves the old file whole; the document then stays edited and the
+// failure is reported. Every write (sermons, recovery copies and their notes, opened versions)
+// runs on one writer thread, in the order asked, on the text as it was when asked, so the
+// window keeps working while a stick or a share is slow or stops answering. The edited mark,
+// the saved state, the file's fingerprint and the recent list change when a write lands, and
+// only as far as it wrote: keys typed after the save was asked leave the document edited. One
+// write of a file at a time: a save asked meanwhile waits its turn. The check that nobody else
 // changed the file runs in the write's job, just before it writes. Closing, quitting and the
 // end of the session wait a short bound for writes under way, then name the file still being
 // written and let the user wait for it or leave with the words in the recovery folder, which
-// is on the local disk and then written directly. A titled document is saved in place a few seconds after its last
-// change and when it closes; before that, the file is compared with what we last read or wrote, and if someone else
-// changed it, the user is asked instead. Text that no file holds yet (an untitled document, words still being typed, a
-// save that failed) is kept in the recovery folder within about a second, however fast the keys come, and offered back
-// after a crash: into its own file's window when that file exists. Because saving is automatic, each window keeps its
-// file as it opened it until it closes, for Revert to Opened Version: in memory, and beside the recovery folder once
-// the file no longer holds it, so a crash does not take it either.
+// is on the local disk and then written directly. A titled document is saved in place a few
+// seconds after its last change and when it closes; before that, the file is compared with
+// what we last read or wrote, and if someone else changed it, the user is asked instead. Text
+// that no file holds yet (an untitled document, words still being typed, a save that failed)
+// is kept in the recovery folder within about a second, however fast the keys come, and
+// offered back after a crash: into its own file's window when that file exists. Because saving
+// is automatic, each window keeps its file as it opened it until it closes, for Revert to
+// Opened Version: in memory, and beside the recovery folder once the file no longer holds it,
+// so a crash does not take it either.
 class DocumentManager : public QObject {
     Q_OBJECT
 public:

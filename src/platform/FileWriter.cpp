@@ -192,10 +192,11 @@ QString keepOwnerAndMode(int fd, const struct stat& old, QString* error)
             return QString();
         }
     }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        *error = qt_error_string(errno);
-        return QString();
-    }
+    // A file system of fixed modes (FAT) refuses a mode it cannot store: the words are written
+    // all the same.
+    const mode_t mode = old.st_mode & 07777;
+    struct stat after { };
+    const bool modeKept = ::fchmod(fd, mode) == 0 || (::fstat(fd, &after) == 0 && (after.st_mode & 07777) == mode);
     const bool ownerKept = now.st_uid == old.st_uid;
     const bool groupKept = now.st_gid == old.st_gid;
     if (!ownerKept && !groupKept)
@@ -207,6 +208,8 @@ QString keepOwnerAndMode(int fd, const struct stat& old, QString* error)
     if (!groupKept)
         return tr("its group “%1” could not be kept: its group is now “%2”")
             .arg(groupName(old.st_gid), groupName(now.st_gid));
+    if (!modeKept)
+        return tr("its permissions could not be kept");
     return QString();
 }
 

@@ -8,8 +8,8 @@
 namespace kestrion {
 
 // Writes a whole file; on failure, error says why and whatever was there before is left whole.
-// On success error is left empty, or says what of the old file could not be kept (its owner or
-// group): the words are written all the same, and the caller tells the user.
+// On success error is left empty, or says what of the old file could not be kept (its owner,
+// group or permissions): the words are written all the same, and the caller tells the user.
 // The document machinery writes through one of these, so tests can make a write fail in a way
 // that binds root too.
 using FileWriter = std::function<bool(const QString& path, const QByteArray& contents, QString* error)>;

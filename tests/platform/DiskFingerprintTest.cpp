@@ -49,19 +49,22 @@ void PrintTo(const DiskChange& c, std::ostream* out)
 
 class DiskFingerprintTest : public ::testing::TestWithParam<DiskChange> { };
 
-// Both kinds of fingerprint, of a file read (its hash) and of one written (its text).
+// Every kind of fingerprint: of a file read, of one written, and one that keeps only the hash,
+// as a recovery note does.
 TEST_P(DiskFingerprintTest, TheBytesDecideWhateverTheTime)
 {
     const DiskChange& c = GetParam();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("sermon.md"));
-    for (const bool read : { true, false }) {
-        SCOPED_TRACE(read ? "read" : "written");
+    for (const char* kind : { "read", "written", "hash only" }) {
+        SCOPED_TRACE(kind);
         putFile(path, ours);
         setModified(path, { 1700000000, 0 });
-        const DiskFingerprint fingerprint
-            = read ? DiskFingerprint::of(path, ours) : DiskFingerprint::ofWritten(path, ours);
+        DiskFingerprint fingerprint
+            = qstrcmp(kind, "written") == 0 ? DiskFingerprint::ofWritten(path, ours) : DiskFingerprint::of(path, ours);
+        if (qstrcmp(kind, "hash only") == 0)
+            fingerprint.contents.clear();
         const struct timespec before = modifiedOf(path);
         putFile(path, c.onDisk);
         setModified(path, c.keepsTime ? before : timespec { 1700000100, 0 });
