@@ -538,6 +538,9 @@ void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint finge
 
 void DocumentManager::saveAllWithoutAsking()
 {
+    // Nothing of the user's is left to keep: a stuck write need not hold the end.
+    if (m_documents.empty())
+        return;
     m_isEndingSession = true;
     // What is under way lands first; a writer stuck on one file leaves every write to the
     // recovery folder, written directly.
