@@ -362,8 +362,14 @@ QPointer<OpenDocument> DocumentManager::beginWrite(OpenDocument& document)
 
 void DocumentManager::endWrite(const QPointer<OpenDocument>& document)
 {
-    if (document) {
+    if (document)
         --document->m_writesInFlight;
+    resumeAfterWrites(document);
+}
+
+void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
+{
+    if (document) {
         // The user chose to wait for this: the close is asked again on a later turn, never
         // inside the landing.
         if (document->m_closesWhenWritten && document->m_writesInFlight == 0) {

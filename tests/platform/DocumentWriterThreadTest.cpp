@@ -119,27 +119,41 @@ TEST_F(DocumentWriterThreadTest, EachWayOfSavingWritesTheTextAsItWasWhenAsked)
 
 TEST_F(DocumentWriterThreadTest, QuitWhileAWriteIsHeldNamesTheFileAndGoesOnOnceItLandsWhenTheUserWaits)
 {
-    OpenDocument* document = m_manager->open(m_file);
-    ASSERT_NE(document, nullptr);
-    edit(*document, QStringLiteral("Being written"));
-    const QByteArray asked = contentsOf(*document);
-    ASSERT_TRUE(m_manager->save(*document));
-    m_held->waitUntilHolding();
+    for (const bool landsWhileAsked : { false, true }) {
+        SCOPED_TRACE(landsWhileAsked ? "lands while the question is open" : "lands after the answer");
+        crashManager();
+        m_held = std::make_unique<HeldWriter>(m_file);
+        m_manager->setWritesOnCallingThread(false);
+        m_manager->setFileWriter(m_held->writer());
+        writeFile(QStringLiteral("grace.md"), sermonText);
+        OpenDocument* document = m_manager->open(m_file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Being written"));
+        const QByteArray asked = contentsOf(*document);
+        ASSERT_TRUE(m_manager->save(*document));
+        m_held->waitUntilHolding();
 
-    m_dialogs->leaveAnswers.push_back(false);
-    m_manager->quit();
-    EXPECT_EQ(m_dialogs->stillBeingWritten, QStringList { QStringLiteral("“%1”").arg(m_file) });
-    ASSERT_EQ(m_manager->documents().size(), 1U);
-    EXPECT_FALSE(m_manager->isQuitting());
+        m_dialogs->leaveAnswers.push_back(false);
+        if (landsWhileAsked)
+            m_dialogs->whileAsking = [this] {
+                m_held->release();
+                m_manager->waitForWrites();
+            };
+        m_manager->quit();
+        m_dialogs->whileAsking = {};
+        EXPECT_EQ(m_dialogs->stillBeingWritten, QStringList { QStringLiteral("“%1”").arg(m_file) });
+        ASSERT_EQ(m_manager->documents().size(), 1U);
+        EXPECT_FALSE(m_manager->isQuitting());
 
-    // Once the write lands the quit goes on, on a later turn of the loop, with nothing to ask.
-    m_held->release();
-    ASSERT_TRUE(m_manager->waitForWrites());
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(m_manager->documents().empty());
-    EXPECT_EQ(readFile(m_file), asked);
-    EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
+        // Once the write lands the quit goes on, on a later turn of the loop, with nothing to ask.
+        m_held->release();
+        ASSERT_TRUE(m_manager->waitForWrites());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_manager->documents().empty());
+        EXPECT_EQ(readFile(m_file), asked);
+        EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
+    }
 }
 
 TEST_F(DocumentWriterThreadTest, LeavingWhileAWriteIsHeldKeepsTheWordsInTheRecoveryFolder)
