@@ -284,6 +284,8 @@ private:
     // Counts a job posted for the document, and its landing.
     QPointer<OpenDocument> beginWrite(OpenDocument& document);
     void endWrite(const QPointer<OpenDocument>& document);
+    // Goes on with a close or quit the user chose to wait for, once its writes have landed.
+    void resumeAfterWrites(const QPointer<OpenDocument>& document);
     // Waits a short bound for the document's writes to land; false when one is still under way.
     bool settleWrites(OpenDocument& document);
     // A write is stuck while the document closes: asks whether to wait or to leave with the

@@ -147,6 +147,8 @@ bool DocumentManager::leaveOrWait(OpenDocument& document)
             m_quitsWhenWritten = true;
         else
             document.m_closesWhenWritten = true;
+        // It may have landed while the question was open.
+        resumeAfterWrites(&document);
         return false;
     }
     if (m_isQuitting)

@@ -237,7 +237,11 @@ std::pair<QString, DiskFingerprint> DocumentManager::recoveryNote(OpenDocument& 
     // The note names the file by its hash: made once, not on every copy.
     if (document.m_fingerprint.hash.isEmpty())
         document.m_fingerprint.hash = document.m_fingerprint.contentsHash();
-    return { document.filePath(), document.m_fingerprint };
+    // In UTC, so that the writer thread does not turn it from local time: the C library's
+    // time zone state is the main thread's.
+    DiskFingerprint fingerprint = document.m_fingerprint;
+    fingerprint.modified = fingerprint.modified.toUTC();
+    return { document.filePath(), fingerprint };
 }
 
 void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray& contents)

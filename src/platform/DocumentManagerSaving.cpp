@@ -364,8 +364,14 @@ QPointer<OpenDocument> DocumentManager::beginWrite(OpenDocument& document)
 
 void DocumentManager::endWrite(const QPointer<OpenDocument>& document)
 {
-    if (document) {
+    if (document)
         --document->m_writesInFlight;
+    resumeAfterWrites(document);
+}
+
+void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
+{
+    if (document) {
         // The user chose to wait for this: the close is asked again on a later turn, never
         // inside the landing.
         if (document->m_closesWhenWritten && document->m_writesInFlight == 0) {
@@ -548,6 +554,9 @@ void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint finge
 
 void DocumentManager::saveAllWithoutAsking()
 {
+    // Nothing of the user's is left to keep: a stuck write need not hold the end.
+    if (m_documents.empty())
+        return;
     m_isEndingSession = true;
     // What is under way lands first; a writer stuck on one file leaves every write to the
     // recovery folder, written directly.

@@ -94,6 +94,19 @@ public:
         return choice;
     }
 
+    // Recorded; answered from the script, else Wait.
+    bool askToLeaveUnwritten(QWidget* parent, const QString& beingWritten, bool) override
+    {
+        lastParent = parent;
+        wait();
+        stillBeingWritten.append(beingWritten);
+        if (leaveAnswers.empty())
+            return false;
+        const bool leave = leaveAnswers.front();
+        leaveAnswers.pop_front();
+        return leave;
+    }
+
     struct Conflict {
         QString path;
         DiskChange change;
@@ -116,6 +129,9 @@ public:
     // How many of the errors offered Save As, and the answers to give: true for Save As.
     int saveAsOffers = 0;
     std::deque<bool> saveAsAnswers;
+    // What the questions about a write still under way named, and the answers: true to leave.
+    QStringList stillBeingWritten;
+    std::deque<bool> leaveAnswers;
     // The window the last question or message was shown over.
     QPointer<QWidget> lastParent;
     // Runs while a question or message waits for the user.

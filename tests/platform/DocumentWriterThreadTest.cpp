@@ -1,0 +1,201 @@
+#include "DocumentManagerFixture.h"
+#include "support/HeldWriter.h"
+
+#include <vector>
+
+// The writer thread: a write held on its way to the disk while the user goes on.
+namespace kestrion::test {
+namespace {
+
+class DocumentWriterThreadTest : public DocumentManagerTest {
+protected:
+    void SetUp() override
+    {
+        DocumentManagerTest::SetUp();
+        m_file = writeFile(QStringLiteral("grace.md"), sermonText);
+        m_held = std::make_unique<HeldWriter>(m_file);
+        m_manager->setWritesOnCallingThread(false);
+        m_manager->setFileWriter(m_held->writer());
+    }
+
+    void TearDown() override
+    {
+        // The thread finishes what it holds before the manager goes.
+        m_held->release();
+        if (m_manager)
+            m_manager->waitForWrites();
+        DocumentManagerTest::TearDown();
+    }
+
+    QString m_file;
+    std::unique_ptr<HeldWriter> m_held;
+};
+
+TEST_F(DocumentWriterThreadTest, SavesAskedWhileAWriteIsHeldLandInOrderAndLaterKeysStayEdited)
+{
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("First"));
+    const QByteArray first = contentsOf(*document);
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+
+    // The window goes on: edited until the write lands, the file as it was.
+    EXPECT_TRUE(document->isModified());
+    EXPECT_EQ(readFile(m_file), sermonText);
+    edit(*document, QStringLiteral("Second"));
+    const QByteArray second = contentsOf(*document);
+    ASSERT_TRUE(m_manager->save(*document));
+    // Autosave waits for its turn rather than stacking another write.
+    timerOf(*document).fire();
+    edit(*document, QStringLiteral("Third"));
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+
+    m_held->release();
+    ASSERT_TRUE(m_manager->waitForWrites());
+    // Each save wrote the text as it was when asked, one after the other.
+    EXPECT_EQ(m_held->written(), (std::vector<QByteArray> { first, second }));
+    EXPECT_EQ(readFile(m_file), second);
+    // The last keys were never written: still edited, and kept in the recovery folder.
+    EXPECT_TRUE(document->isModified());
+    EXPECT_TRUE(document->hasUnsavedChanges());
+    EXPECT_EQ(recoveryText(), contentsOf(*document));
+
+    // Undone back to what the file holds, the next save finds nothing to write.
+    document->undoManager().undo();
+    ASSERT_TRUE(m_manager->save(*document));
+    ASSERT_TRUE(m_manager->waitForWrites());
+    EXPECT_FALSE(document->isModified());
+    EXPECT_EQ(m_held->written().size(), 2U);
+    EXPECT_TRUE(recoveryFiles().isEmpty());
+}
+
+TEST_F(DocumentWriterThreadTest, EachWayOfSavingWritesTheTextAsItWasWhenAsked)
+{
+    const QString elsewhere = path(QStringLiteral("elsewhere.md"));
+    const struct {
+        const char* name;
+        std::function<void(DocumentManager&, OpenDocument&)> save;
+        QString written;
+    } cases[] = {
+        { "save", [](DocumentManager& manager, OpenDocument& document) { manager.save(document); }, m_file },
+        { "autosave", [this](DocumentManager&, OpenDocument& document) { timerOf(document).fire(); }, m_file },
+        { "save as",
+            [this, &elsewhere](DocumentManager& manager, OpenDocument& document) {
+                m_dialogs->savePaths.push_back(elsewhere);
+                manager.saveAs(document);
+            },
+            elsewhere },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        writeFile(QStringLiteral("grace.md"), sermonText);
+        QFile::remove(elsewhere);
+        m_held = std::make_unique<HeldWriter>(each.written);
+        m_manager->setFileWriter(m_held->writer());
+        OpenDocument* document = m_manager->open(m_file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Asked"));
+        const QByteArray asked = contentsOf(*document);
+        each.save(*m_manager, *document);
+        m_held->waitUntilHolding();
+        edit(*document, QStringLiteral("Typed after"));
+
+        m_held->release();
+        ASSERT_TRUE(m_manager->waitForWrites());
+        EXPECT_EQ(readFile(each.written), asked);
+        EXPECT_EQ(document->filePath(), QFileInfo(each.written).canonicalFilePath());
+        EXPECT_TRUE(document->isModified());
+        EXPECT_EQ(recoveryText(), contentsOf(*document));
+
+        // Back to what the file holds, it closes without a question.
+        document->undoManager().undo();
+        ASSERT_TRUE(m_manager->close(*document));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_manager->waitForWrites());
+    }
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+}
+
+TEST_F(DocumentWriterThreadTest, QuitWhileAWriteIsHeldNamesTheFileAndGoesOnOnceItLandsWhenTheUserWaits)
+{
+    for (const bool landsWhileAsked : { false, true }) {
+        SCOPED_TRACE(landsWhileAsked ? "lands while the question is open" : "lands after the answer");
+        crashManager();
+        m_held = std::make_unique<HeldWriter>(m_file);
+        m_manager->setWritesOnCallingThread(false);
+        m_manager->setFileWriter(m_held->writer());
+        writeFile(QStringLiteral("grace.md"), sermonText);
+        OpenDocument* document = m_manager->open(m_file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Being written"));
+        const QByteArray asked = contentsOf(*document);
+        ASSERT_TRUE(m_manager->save(*document));
+        m_held->waitUntilHolding();
+
+        m_dialogs->leaveAnswers.push_back(false);
+        if (landsWhileAsked)
+            m_dialogs->whileAsking = [this] {
+                m_held->release();
+                m_manager->waitForWrites();
+            };
+        m_manager->quit();
+        m_dialogs->whileAsking = {};
+        EXPECT_EQ(m_dialogs->stillBeingWritten, QStringList { QStringLiteral("“%1”").arg(m_file) });
+        ASSERT_EQ(m_manager->documents().size(), 1U);
+        EXPECT_FALSE(m_manager->isQuitting());
+
+        // Once the write lands the quit goes on, on a later turn of the loop, with nothing to ask.
+        m_held->release();
+        ASSERT_TRUE(m_manager->waitForWrites());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_manager->documents().empty());
+        EXPECT_EQ(readFile(m_file), asked);
+        EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
+    }
+}
+
+TEST_F(DocumentWriterThreadTest, LeavingWhileAWriteIsHeldKeepsTheWordsInTheRecoveryFolder)
+{
+    const struct {
+        const char* name;
+        std::function<void(DocumentManager&)> leave;
+        // Nobody is asked at the session's end.
+        int questions;
+    } cases[] = {
+        { "quit", [](DocumentManager& manager) { manager.quit(); }, 1 },
+        { "close", [](DocumentManager& manager) { manager.close(*manager.documents().front()); }, 1 },
+        { "session end", [](DocumentManager& manager) { manager.saveAllWithoutAsking(); }, 0 },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        crashManager();
+        m_held = std::make_unique<HeldWriter>(m_file);
+        m_manager->setWritesOnCallingThread(false);
+        m_manager->setFileWriter(m_held->writer());
+        QDir(path(QStringLiteral("recovery"))).removeRecursively();
+        writeFile(QStringLiteral("grace.md"), sermonText);
+        OpenDocument* document = m_manager->open(m_file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Being written"));
+        ASSERT_TRUE(m_manager->save(*document));
+        m_held->waitUntilHolding();
+        edit(*document, QStringLiteral("Typed after"));
+        const QByteArray words = contentsOf(*document);
+
+        m_dialogs->leaveAnswers.push_back(true);
+        each.leave(*m_manager);
+        // Kept while the file is still being written, whatever becomes of the write.
+        EXPECT_EQ(recoveryText(), words);
+        EXPECT_EQ(readFile(m_file), sermonText);
+        EXPECT_EQ(m_dialogs->stillBeingWritten.size(), each.questions);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_held->release();
+        ASSERT_TRUE(m_manager->waitForWrites());
+        EXPECT_EQ(recoveryText(), words);
+    }
+}
+
+} // namespace
+} // namespace kestrion::test

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/FileWriter.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace kestrion::test {
+
+// Writes as the application does, but holds every write of one file until released, as a
+// stick or a share that stops answering would. Called on the writer thread.
+class HeldWriter {
+public:
+    explicit HeldWriter(QString held)
+        : m_held(std::move(held))
+    {
+    }
+
+    FileWriter writer()
+    {
+        return [this](const QString& path, const QByteArray& contents, QString* error) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (path == m_held) {
+                    ++m_entered;
+                    m_changed.notify_all();
+                    m_changed.wait(lock, [this] { return m_isReleased; });
+                    m_written.push_back(contents);
+                }
+            }
+            return writeFileAtomically(path, contents, error);
+        };
+    }
+
+    // Until the writer thread is inside the held write.
+    void waitUntilHolding()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_entered > 0; });
+    }
+
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_isReleased = true;
+        m_changed.notify_all();
+    }
+
+    // What reached the held file, in the order written.
+    std::vector<QByteArray> written()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+
+private:
+    const QString m_held;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+    bool m_isReleased = false;
+    std::vector<QByteArray> m_written;
+};
+
+} // namespace kestrion::test
