@@ -3,6 +3,7 @@
 #include "columns/ColumnMetrics.h"
 #include "columns/WrappedLine.h"
 #include "platform/Appearance.h"
+#include "platform/EmojiText.h"
 #include "platform/TextWrapMode.h"
 
 #include <QApplication>
@@ -191,6 +192,20 @@ qreal ColumnEditorOverlay::firstBaseline() const
     return layout->position().y() + line.y() + line.ascent();
 }
 
+qreal ColumnEditorOverlay::canvasFirstAscent() const
+{
+    const qreal fontAscent = QFontMetricsF(m_textView->font()).ascent();
+    const QTextBlock block = m_textView->document()->firstBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return fontAscent;
+    // The canvas draws a line holding emoji at the columns font's ascent, any other as a static
+    // text, at the ascent of the fonts its characters fall back to (taller for some scripts).
+    const QTextLine line = layout->lineAt(0);
+    const QString text = block.text().mid(line.textStart(), line.textLength());
+    return EmojiText::needsEmojiFont(text) ? fontAscent : line.ascent();
+}
+
 void ColumnEditorOverlay::place(const QPointF& textTopLeft, qreal boxBottom)
 {
     const int left = static_cast<int>(std::floor(textTopLeft.x()));
@@ -199,7 +214,7 @@ void ColumnEditorOverlay::place(const QPointF& textTopLeft, qreal boxBottom)
         applyTextGeometry();
     }
     // Glyphs sit on whole pixel rows: the first baseline goes on the row the canvas's falls on.
-    const qreal baseline = textTopLeft.y() + QFontMetricsF(m_textView->font()).ascent();
+    const qreal baseline = textTopLeft.y() + canvasFirstAscent();
     const qreal row = std::floor(baseline + 0.5);
     const int top = static_cast<int>(std::ceil(row - 0.5 - firstBaseline()));
     setBoxHeight(boxBottom - top);

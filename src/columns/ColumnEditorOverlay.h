@@ -94,6 +94,8 @@ private:
     void applyTextGeometry();
     // The first line's baseline below the editor's top.
     qreal firstBaseline() const;
+    // The first line's baseline below the top of the node's text, as the canvas draws it.
+    qreal canvasFirstAscent() const;
     void setBoxHeight(qreal height);
 
     ColumnEditorTextView* m_textView = nullptr;

@@ -109,8 +109,10 @@ bool EmojiText::needsEmojiFont(QStringView text)
 QFont EmojiText::emojiFont(const QFont& font)
 {
     QFont emoji(font);
-    if (!emojiFamily().isEmpty())
+    if (!emojiFamily().isEmpty()) {
         emoji.setFamilies({ emojiFamily() });
+        emoji.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    }
     return emoji;
 }
 
@@ -122,6 +124,9 @@ QList<QTextLayout::FormatRange> EmojiText::formats(QStringView text)
     // The family alone: size, weight and style stay the layout's.
     QTextCharFormat format;
     format.setFontFamilies(QStringList { emojiFamily() });
+    // Whole sequences in the emoji font alone: it maps no presentation selector, and one set in
+    // another font would part a keycap or a joined emoji into pieces.
+    format.setFontStyleStrategy(QFont::NoFontMerging);
     forEachRun(text, [&](qsizetype start, qsizetype length, bool isEmoji) {
         if (isEmoji)
             ranges.append({ static_cast<int>(start), static_cast<int>(length), format });

@@ -456,6 +456,28 @@ protected:
             EXPECT_NEAR(editorLeft, canvasLeft, 1) << label << " line " << i;
             EXPECT_NEAR(editorRight, canvasRight, 1) << label << " line " << i;
         }
+        if (marksMayMove) {
+            // The text's ink begins and ends on the rows where the canvas's does, whatever
+            // font these scripts fall back to.
+            const auto inkRows = [](const QImage& image) {
+                int first = -1;
+                int last = -1;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (qGray(image.pixel(x, y)) < 128) {
+                            first = first < 0 ? y : first;
+                            last = y;
+                            break;
+                        }
+                    }
+                }
+                return std::make_pair(first, last);
+            };
+            const auto [canvasTop, canvasBottom] = inkRows(drawn);
+            const auto [editorTop, editorBottom] = inkRows(edited);
+            EXPECT_NEAR(editorTop, canvasTop, 1) << label;
+            EXPECT_NEAR(editorBottom, canvasBottom, 1) << label;
+        }
         EXPECT_EQ(canvas->editorOverlay()->contentHeight(), frame.size.height()) << label;
         press(Qt::Key_Escape);
     }

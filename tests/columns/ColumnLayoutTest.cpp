@@ -376,7 +376,10 @@ TEST(WrappedLineTest, MarkersWrapAsALayoutDoesAndRunsOfPunctuationStayOneLine)
         const QString text = words.join(u' ');
         for (const bool bold : { false, true }) {
             const QList<WrappedLine> expected = laidOutLines(text, 180, bold);
-            ASSERT_GT(expected.size(), 1) << count;
+            // Drawn from no font, markers are narrow boxes that fit one line.
+            if (!EmojiText::emojiFamily().isEmpty()) {
+                ASSERT_GT(expected.size(), 1) << count;
+            }
             EXPECT_EQ(wrapColumnText(text, 180, bold), expected) << count << (bold ? " bold" : "");
             EXPECT_EQ(ColumnTextWrap::wrap(text, 600, bold).rewrapped(180, bold).lines, expected)
                 << count << (bold ? " bold" : "");

@@ -240,9 +240,12 @@ TEST(EmojiTextTest, TypedEmojiAreDrawnInColourAndMeasuredAsDrawn)
         draw(painter, text);
         return image;
     };
+    const qreal oneEmoji = EmojiText::horizontalAdvance(font, metrics, markerCircles().front());
     for (const TypedEmoji& emoji : typedEmoji()) {
         SCOPED_TRACE(emoji.name);
         const qreal width = EmojiText::horizontalAdvance(font, metrics, emoji.text);
+        // One picture, not pieces.
+        EXPECT_NEAR(width, oneEmoji, 0.5);
         const QString line = QStringLiteral("Go ") + emoji.text + QStringLiteral(" on");
         const qreal before = metrics.horizontalAdvance(QStringLiteral("Go "));
         EXPECT_NEAR(
