@@ -162,7 +162,12 @@ void WindowSupervisor::makeWelcomeWindow()
         m_welcomeWindow = makeWindow(welcomeIdentifier, tr("Welcome to Kestrion"), welcomeSize, true);
         QPointer<WindowSupervisor> self(this);
         m_welcomeView = new WelcomeView(
-            new RecentSermonsStore, [this] { return m_manager.recentDocuments().paths(); },
+            new RecentSermonsStore,
+            [this] {
+                // The store lists what it can read; the list itself drops what is gone.
+                m_manager.recentDocuments().checkPaths();
+                return m_manager.recentDocuments().paths();
+            },
             [self] {
                 if (self)
                     self->showNewSermon();

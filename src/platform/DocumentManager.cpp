@@ -34,6 +34,7 @@ DocumentManager::DocumentManager(QSettings& settings, std::unique_ptr<DocumentDi
     , m_recoveryFolder(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                            .filePath(QStringLiteral("Unsaved Sermons")))
 {
+    connect(&m_recentDocuments, &RecentDocuments::pathsDropped, this, &DocumentManager::recentDocumentsChanged);
 }
 
 DocumentManager::~DocumentManager()

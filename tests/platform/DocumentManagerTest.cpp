@@ -1,10 +1,14 @@
 #include "DocumentManagerFixture.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "support/RoomyScreen.h"
+#include "support/StallingLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -640,8 +644,36 @@ TEST_F(DocumentManagerTest, RecentListFollowsOpenAndSave)
     ASSERT_TRUE(m_manager->saveAs(*second));
     const QString c = QFileInfo(path(QStringLiteral("c.md"))).canonicalFilePath();
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ c, b, a }));
+    // A file gone is found gone off the main thread, and leaves the list then.
     QFile::remove(b);
+    QSignalSpy changed(m_manager.get(), &DocumentManager::recentDocumentsChanged);
+    m_manager->recentDocuments().checkPaths();
+    ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ c, a }));
+}
+
+TEST_F(DocumentManagerTest, SavingTouchesNoOtherRecentFileWhileOneOfThemNeverAnswers)
+{
+    const QString file = writeFile(QStringLiteral("a.md"), sermonText);
+    const QString onShare = QStringLiteral("/share/stalled.md");
+    test::Stalling<bool> lookup;
+    m_manager->recentDocuments().setLookup(lookup.with([](const QString&) { return true; }));
+    m_settings->setValue(RecentDocuments::settingsKey, QStringList({ onShare }));
+    m_manager->recentDocuments().checkPaths();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookup.state->stalled == 1; }, 5000));
+
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Grace upon grace"));
+    ASSERT_TRUE(m_manager->save(*document));
+    EXPECT_FALSE(document->isModified());
+    EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ file, onShare }));
+    // Nor does the Open Recent menu.
+    QMenu* menu = document->window()->openRecentMenu();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(menu->actions().at(1)->text().startsWith(u"stalled.md"));
+    EXPECT_EQ(lookup.state->onMainThread, 0);
+    lookup.state->release.release();
 }
 
 TEST_F(DocumentManagerTest, WindowCarriesTheFileAndEditCommands)
