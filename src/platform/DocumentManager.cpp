@@ -127,16 +127,16 @@ void DocumentManager::reportOver(OpenDocument& document, const QString& message)
     askOver(document, [this, &message](QWidget* parent) { m_dialogs->showError(parent, message); });
 }
 
-OpenDocument* DocumentManager::open(const QString& path)
+OpenDocument* DocumentManager::open(const QString& path, OpenRequest request)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        m_dialogs->showError(
-            nullptr, tr("The file “%1” could not be opened because it does not exist.").arg(nativePath(path)));
+        reportOpenFailure(
+            tr("The file “%1” could not be opened because it does not exist.").arg(nativePath(path)), request);
         return nullptr;
     }
     if (!info.isFile()) {
-        m_dialogs->showError(nullptr, tr("“%1” could not be opened because it is not a file.").arg(nativePath(path)));
+        reportOpenFailure(tr("“%1” could not be opened because it is not a file.").arg(nativePath(path)), request);
         return nullptr;
     }
     const QString canonical = info.canonicalFilePath();
@@ -162,7 +162,7 @@ OpenDocument* DocumentManager::open(const QString& path)
         if (recovered && recovered->filePath() == canonical && !opened)
             opened = recovered;
     }
-    return opened ? opened : openFile(canonical);
+    return opened ? opened : openFile(canonical, request);
 }
 
 std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QString* error)
@@ -178,20 +178,21 @@ std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QStrin
     return contents;
 }
 
-std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical)
+std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical, OpenRequest request)
 {
     QString error;
     const std::optional<QByteArray> read = readBytes(canonical, &error);
     if (!read) {
-        m_dialogs->showError(nullptr, tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), error));
+        reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), error), request);
         return nullptr;
     }
     const QByteArray& contents = *read;
 
     std::unique_ptr<SermonDocument> sermon = SermonDocument::readDocument(contents);
     if (!sermon) {
-        m_dialogs->showError(nullptr,
-            tr("The file “%1” could not be opened because it is empty or not UTF-8 text.").arg(nativePath(canonical)));
+        reportOpenFailure(
+            tr("The file “%1” could not be opened because it is empty or not UTF-8 text.").arg(nativePath(canonical)),
+            request);
         return nullptr;
     }
 
@@ -206,9 +207,9 @@ std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical
     return document;
 }
 
-OpenDocument* DocumentManager::openFile(const QString& canonical)
+OpenDocument* DocumentManager::openFile(const QString& canonical, OpenRequest request)
 {
-    std::unique_ptr<OpenDocument> document = readFile(canonical);
+    std::unique_ptr<OpenDocument> document = readFile(canonical, request);
     if (!document)
         return nullptr;
     takeOpenedVersion(*document);
@@ -219,10 +220,10 @@ OpenDocument* DocumentManager::openFile(const QString& canonical)
     return opened;
 }
 
-void DocumentManager::openAll(const QStringList& paths)
+void DocumentManager::openAll(const QStringList& paths, OpenRequest request)
 {
     for (const QString& path : paths)
-        open(path);
+        open(path, request);
 }
 
 QString DocumentManager::startingFolder() const

@@ -55,6 +55,18 @@ public:
     static constexpr std::chrono::milliseconds defaultRecoveryMaximumDelay { 1000 };
     // The key of the notice in a window that holds text restored after a crash.
     static inline const QString recoveredChangesNotice = QStringLiteral("recoveredChanges");
+    // The keys of the notices that report what went wrong while the user may be typing: a
+    // timed save that failed, a safety copy that could not be written, a later launch's file
+    // that could not be opened (followed by the file's path).
+    static inline const QString saveFailedNotice = QStringLiteral("saveFailed");
+    static inline const QString copyFailedNotice = QStringLiteral("copyFailed");
+    static inline const QString openFailedNotice = QStringLiteral("openFailed:");
+    // Who asked for a file to open: the user here, or a later launch while the user may be
+    // typing, whose failure must not take their keys.
+    enum class OpenRequest {
+        ByUser,
+        FromLaterLaunch,
+    };
     using Clock = std::function<std::chrono::milliseconds()>;
 
     // The settings hold the recent list and must outlive the manager.
@@ -85,8 +97,8 @@ public:
     // Opens a file in a window of its own, or brings its window forward when it is open
     // already. A file that cannot be read is reported and nothing opens. Unsaved text that an
     // ended session kept for the file opens in its window instead, marked edited.
-    OpenDocument* open(const QString& path);
-    void openAll(const QStringList& paths);
+    OpenDocument* open(const QString& path, OpenRequest request = OpenRequest::ByUser);
+    void openAll(const QStringList& paths, OpenRequest request = OpenRequest::ByUser);
     // A new untitled document; with none given, a new sermon. A document given holds what the
     // user entered for it (a title, details): it counts as unsaved from the start, so it is
     // kept in the recovery folder at once and closing it asks. The name, when given, is the
@@ -165,10 +177,10 @@ private:
 
     // Makes the window and lists the document; a replaced window passes on its place.
     OpenDocument* adopt(std::unique_ptr<OpenDocument> document, const DocumentWindow* replacing = nullptr);
-    std::unique_ptr<OpenDocument> readFile(const QString& canonicalPath);
+    std::unique_ptr<OpenDocument> readFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
-    OpenDocument* openFile(const QString& canonicalPath);
+    OpenDocument* openFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
     OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy);
     OpenDocument* recoverIntoFile(std::unique_ptr<RecoveryCopy> copy, std::unique_ptr<SermonDocument> sermon);
     void showRecoveredChangesNotice(OpenDocument& document, bool changedOnDisk);
@@ -198,8 +210,9 @@ private:
     WriteResult saveInPlace(OpenDocument& document, bool isTimed, bool isClosing);
     // The question about a file changed on disk; asked again when it changes once more while
     // the question waits, so that Replace never writes over a version nobody was asked about.
+    // A timed save's question must not take the keys typed before it was seen.
     DocumentDialogs::ConflictChoice askAboutDiskChange(
-        OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing);
+        OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing, bool isTimed = false);
     bool saveTo(OpenDocument& document, const QString& path);
     bool writeFile(const QString& path, const QByteArray& contents, QString* error) const;
     // After a write into the document's file failed: should the file hold contents all the
@@ -240,6 +253,17 @@ private:
     // returned.
     void askOver(OpenDocument& document, const std::function<void(QWidget* parent)>& ask);
     void reportOver(OpenDocument& document, const QString& message);
+    // What went wrong while nobody asked (a timer's save or copy): shown in the document's
+    // window under the key, never taking the keyboard from where the user types.
+    void reportUnasked(OpenDocument& document, const QString& key, const QString& message);
+    // A timed save failed: reported so, with Save As offered.
+    void reportTimedSaveFailure(OpenDocument& document, const QString& message);
+    // The file holds the document now: what the notices said went wrong is over.
+    void hideSettledReports(OpenDocument& document);
+    // A file that could not be opened: over the user's own request as a message; for a later
+    // launch, in the window the user is in, else in a box that ignores the keys typed before
+    // it was seen.
+    void reportOpenFailure(const QString& message, OpenRequest request);
     QWidget* parentFor(const OpenDocument& document) const;
     bool openChosenFiles(QWidget* parent);
     // Save As without the check for a busy document, for the questions that offer it.

@@ -232,11 +232,12 @@ bool DocumentManager::writeRecoveryContents(OpenDocument& document, const QByteA
         // The words are still nowhere but in the window: not even a pause in the typing may
         // leave them there. Set before the message, whose loop runs the timers.
         retryRecoveryCopy(document);
-        // Never over another question or message of the window: the retry reports it once
-        // that is answered.
-        if (document.m_openDialogs == 0 && !std::exchange(document.m_hasReportedCopyFailure, true))
-            reportOver(
-                document, tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
+        if (!std::exchange(document.m_hasReportedCopyFailure, true))
+            reportUnasked(document, copyFailedNotice,
+                tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
+    } else if (std::exchange(document.m_hasReportedCopyFailure, false)) {
+        if (DocumentWindow* window = document.window())
+            window->hideNotice(copyFailedNotice);
     }
     return written;
 }

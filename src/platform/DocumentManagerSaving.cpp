@@ -86,7 +86,7 @@ void DocumentManager::autosave(OpenDocument& document)
 }
 
 DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(
-    OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing)
+    OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing, bool isTimed)
 {
     const QString path = document.filePath();
     for (;;) {
@@ -94,8 +94,9 @@ DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(
         const auto change = disk == DiskFingerprint::Comparison::Removed ? DocumentDialogs::DiskChange::Removed
                                                                          : DocumentDialogs::DiskChange::Modified;
         DocumentDialogs::ConflictChoice choice = DocumentDialogs::ConflictChoice::Cancel;
-        askOver(document, [this, &path, change, isClosing, &choice](QWidget* parent) {
-            choice = m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
+        askOver(document, [this, &path, change, isClosing, isTimed, &choice](QWidget* parent) {
+            choice = isTimed ? m_dialogs->askAboutDiskChangeUnasked(parent, path, change)
+                             : m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
         });
         // Replace was chosen for the version the question was about: one written while it
         // waited is asked about anew, unless the file is back to what we last read or wrote.
@@ -149,7 +150,7 @@ DocumentManager::WriteResult DocumentManager::saveInPlace(OpenDocument& document
         writeRecoveryCopy(document);
         keepOpenedVersion(document);
         document.m_isAskingAboutDiskChange = true;
-        const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, disk, isClosing);
+        const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, disk, isClosing, isTimed);
         document.m_isAskingAboutDiskChange = false;
         switch (choice) {
         case DocumentDialogs::ConflictChoice::Overwrite:
@@ -190,6 +191,8 @@ DocumentManager::WriteResult DocumentManager::saveInPlace(OpenDocument& document
             // While closing, the question that follows offers to save elsewhere.
             if (isClosing)
                 reportOver(document, message);
+            else if (isTimed)
+                reportTimedSaveFailure(document, message);
             else
                 askOver(document, [this, &message, &isSavingElsewhere](QWidget* parent) {
                     isSavingElsewhere = m_dialogs->offerSaveAs(parent, message);
@@ -367,8 +370,7 @@ void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint finge
     document.m_hasReportedCopyFailure = false;
     document.undoManager().setClean();
     discardRecoveryCopy(document);
-    if (DocumentWindow* window = document.window())
-        window->hideNotice(recoveredChangesNotice);
+    hideSettledReports(document);
     document.updateModified();
 }
 
