@@ -233,6 +233,8 @@ TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers
     EXPECT_EQ(m_dialogs->conflicts.at(0).path, file);
     EXPECT_EQ(m_dialogs->conflicts.at(0).change, DocumentDialogs::DiskChange::Modified);
     EXPECT_FALSE(m_dialogs->conflicts.at(0).isClosing);
+    // Raised by a timer while the user may be typing: a box that takes no key typed before it.
+    EXPECT_EQ(m_dialogs->unaskedQuestions, 1);
     EXPECT_EQ(readFile(file), theirs);
     EXPECT_TRUE(document->isModified());
     // Ours is kept in the recovery folder meanwhile.
@@ -248,6 +250,7 @@ TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
     ASSERT_TRUE(m_manager->save(*document));
     EXPECT_EQ(m_dialogs->conflicts.size(), 2u);
+    EXPECT_EQ(m_dialogs->unaskedQuestions, 1);
     EXPECT_TRUE(readFile(file).contains("# Ours again\n"));
     EXPECT_FALSE(document->isModified());
     EXPECT_TRUE(recoveryFiles().isEmpty());
