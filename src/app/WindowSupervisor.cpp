@@ -57,6 +57,8 @@ WindowSupervisor::WindowSupervisor(DocumentManager& manager, QObject* parent)
     });
     // A document window's close may wait on questions, whose loops run the next turn long
     // before the window has gone: its close rule runs once the document has left.
+    // A read given up or failed may leave nothing on screen.
+    connect(&m_manager, &DocumentManager::openingFinished, this, &WindowSupervisor::refreshWelcome);
     connect(&m_manager, &DocumentManager::documentClosing, this,
         [this](OpenDocument* document) { closeRuleOnceClosed(document->window()); });
 }
@@ -300,10 +302,18 @@ void WindowSupervisor::openFile()
 
 void WindowSupervisor::openRecent(const QString& path)
 {
-    openFromWelcome([this, &path] { return m_manager.open(path) != nullptr; });
-    // A file that moved or went was reported; read again, the list leaves it out.
-    if (m_welcomeView && m_welcomeWindow && m_welcomeWindow->isVisible() && !QFileInfo(path).isFile())
-        m_welcomeView->loadRecents();
+    const QPointer<WindowSupervisor> self(this);
+    m_manager.startOpening(path, [self](OpenDocument* document) {
+        if (!self)
+            return;
+        if (document) {
+            self->openFromWelcome([] { return true; });
+            return;
+        }
+        // A file that moved or went was reported; read again, the list leaves it out.
+        if (self->m_welcomeView && self->m_welcomeWindow && self->m_welcomeWindow->isVisible())
+            self->m_welcomeView->loadRecents();
+    });
 }
 
 void WindowSupervisor::openFromWelcome(const std::function<bool()>& open)

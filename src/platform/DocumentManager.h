@@ -2,8 +2,10 @@
 
 #include "document/SermonDocument.h"
 #include "platform/AutosaveTimer.h"
+#include "platform/DetachedThreads.h"
 #include "platform/DiskFingerprint.h"
 #include "platform/DocumentDialogs.h"
+#include "platform/FileRead.h"
 #include "platform/FileWriter.h"
 #include "platform/RecentDocuments.h"
 
@@ -24,6 +26,7 @@ namespace kestrion {
 
 class DocumentWindow;
 class OpenDocument;
+class OpeningWindow;
 class RecoveryCopy;
 
 // Makes the window of a document; the manager owns what it returns and shows it.
@@ -97,8 +100,22 @@ public:
     // Opens a file in a window of its own, or brings its window forward when it is open
     // already. A file that cannot be read is reported and nothing opens. Unsaved text that an
     // ended session kept for the file opens in its window instead, marked edited.
+    // Reads on the calling thread: for a file known to be at hand.
     OpenDocument* open(const QString& path, OpenRequest request = OpenRequest::ByUser);
     void openAll(const QStringList& paths, OpenRequest request = OpenRequest::ByUser);
+    // Opens a file as open() does, its read on a thread of its own, so that a share that stops
+    // answering holds nothing else. A read that has not answered after a moment shows a window
+    // saying so, which gives the open up on Stop, Escape or its close; an answer that comes
+    // after that, or during a quit, is dropped. done gets the document, or null when none
+    // opened. A file already being read is not read twice: its waiting window comes forward.
+    void startOpening(const QString& path, std::function<void(OpenDocument*)> done = {});
+    // Some read started by startOpening has neither answered nor been given up.
+    bool isOpening() const { return !m_pendingOpens.empty(); }
+    // Tests put their own in; the default is FileRead::of.
+    void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
+    void setOpeningWindowDelay(std::chrono::milliseconds delay) { m_openingWindowDelay = delay; }
+    // The window of a read under way, once shown; null otherwise.
+    QWidget* openingWindow(const QString& path) const;
     // A new untitled document; with none given, a new sermon. A document given holds what the
     // user entered for it (a title, details): it counts as unsaved from the start, so it is
     // kept in the recovery folder at once and closing it asks. The name, when given, is the
@@ -119,7 +136,7 @@ public:
     OpenDocument* documentForPath(const QString& path) const;
 
     // The commands of the File menu. Each returns whether it did what was asked: for the open
-    // dialog, whether a chosen file opened (or was open already). None of them asks anything
+    // dialog, whether files were chosen; each opens once read (startOpening). None of them asks anything
     // of a document that is busy (OpenDocument::isBusy()).
     bool showOpenDialog(QWidget* parent);
     // The open dialog over a document's window, which stays open until it and every file
@@ -165,6 +182,8 @@ Q_SIGNALS:
     // The document is leaving; its window is gone with it on the next turn of the loop.
     void documentClosing(OpenDocument* document);
     void recentDocumentsChanged();
+    // A read started by startOpening answered or was given up.
+    void openingFinished();
 
 private:
     enum class WriteResult {
@@ -178,6 +197,13 @@ private:
     // Makes the window and lists the document; a replaced window passes on its place.
     OpenDocument* adopt(std::unique_ptr<OpenDocument> document, const DocumentWindow* replacing = nullptr);
     std::unique_ptr<OpenDocument> readFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
+    // The document of a file's contents; null, reported, when they are no sermon.
+    std::unique_ptr<OpenDocument> documentOf(const QString& canonicalPath, const QByteArray& contents,
+        const DiskFingerprint& fingerprint, OpenRequest request);
+    // Opens what a read found for the path, or brings the file's window forward.
+    OpenDocument* openRead(const QString& path, const FileRead& read, OpenRequest request);
+    // Shows the window of a document read from its file, and lists the file as recent.
+    OpenDocument* adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonicalPath);
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
     OpenDocument* openFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
@@ -287,6 +313,23 @@ private:
     bool m_showsWindows = true;
     bool m_isQuitting = false;
     std::vector<OpenDocument*> m_documents;
+
+    // A file being read by startOpening.
+    struct PendingOpen {
+        quint64 id = 0;
+        QString path;
+        std::vector<std::function<void(OpenDocument*)>> done;
+        OpeningWindow* window = nullptr;
+    };
+    void showOpeningWindow(quint64 id);
+    // The read answered, or with none, was given up.
+    void finishOpening(quint64 id, std::optional<FileRead> read);
+    std::vector<PendingOpen> m_pendingOpens;
+    quint64 m_lastOpenId = 0;
+    FileReader m_fileReader = &FileRead::of;
+    std::chrono::milliseconds m_openingWindowDelay { 400 };
+    // Last: the answers stop before anything they reach goes.
+    DetachedThreads m_readers { this };
 };
 
 } // namespace kestrion

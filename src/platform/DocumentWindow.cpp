@@ -174,7 +174,7 @@ void DocumentWindow::fillOpenRecentMenu()
         const QFileInfo info(path);
         QAction* action = m_openRecentMenu->addAction(
             tr("%1 — %2").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
-        connect(action, &QAction::triggered, &manager, [&manager, path] { manager.open(path); });
+        connect(action, &QAction::triggered, &manager, [&manager, path] { manager.startOpening(path); });
     }
     m_openRecentMenu->addSeparator();
     QAction* clear = m_openRecentMenu->addAction(tr("Clear Menu"));

@@ -197,6 +197,8 @@ TEST_F(WindowSupervisorTest, TheWelcomeWindowAskedForStaysBesideOpenSermonsUntil
     };
     for (const Step& step : steps) {
         step.act();
+        // A recent sermon opens once read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager.isOpening(); }, 5000));
         settle();
         SCOPED_TRACE(step.event);
         EXPECT_EQ(isShown(m_supervisor.welcomeWindow()), step.welcome);

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +306,8 @@ TEST_F(DocumentManagerTest, FileWithRestoredTextOpensIntoItWhicheverWayItIsOpene
     for (const auto& [name, openFile] : ways) {
         crashManager();
         openFile();
+        // The dialog's and the menu's files open once read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager->isOpening(); }, 5000)) << name;
         OpenDocument* document = m_manager->documentForPath(file);
         ASSERT_NE(document, nullptr) << name;
         EXPECT_EQ(contentsOf(*document), restoredText) << name;
