@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,10 +54,10 @@ WindowSupervisor::WindowSupervisor(DocumentManager& manager, QObject* parent)
         if (m_welcomeView && m_welcomeWindow->isVisible())
             m_welcomeView->loadRecents();
     });
-    // A document window's close may wait on questions, whose loops run the next turn long
-    // before the window has gone: its close rule runs once the document has left.
     // A read given up or failed may leave nothing on screen.
     connect(&m_manager, &DocumentManager::openingFinished, this, &WindowSupervisor::refreshWelcome);
+    // A document window's close may wait on questions, whose loops run the next turn long
+    // before the window has gone: its close rule runs once the document has left.
     connect(&m_manager, &DocumentManager::documentClosing, this,
         [this](OpenDocument* document) { closeRuleOnceClosed(document->window()); });
 }
@@ -307,7 +306,8 @@ void WindowSupervisor::openRecent(const QString& path)
         if (!self)
             return;
         if (document) {
-            self->openFromWelcome([] { return true; });
+            self->m_isWelcomeAsked = false;
+            self->refreshWelcome();
             return;
         }
         // A file that moved or went was reported; read again, the list leaves it out.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <tuple>
 
@@ -89,7 +90,9 @@ protected:
                 *error = QStringLiteral("disk full");
                 return false;
             });
-            recoveryTimerOf(document).fire();
+            // The message of a save the user asked for; the failed safety copy is said in the
+            // window, without a message.
+            window.saveAction()->trigger();
             break;
         case Question::DiscardRestoredError: {
             writeFile(QStringLiteral("grace.md"), QByteArray());
@@ -346,7 +349,7 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
 TEST_P(EveryQuestionTest, AWindowStaysWhileItsQuestionIsOpenAndTheAnswerStillCounts)
 {
     const auto [question, way] = GetParam();
-    const bool isUntitled = question == Question::SaveChangesQuestion || question == Question::ErrorMessage;
+    const bool isUntitled = question == Question::SaveChangesQuestion;
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     if (question == Question::DiscardRestoredError) {
         // The file opens with what an ended session typed into it.
@@ -383,6 +386,8 @@ TEST_P(EveryQuestionTest, AWindowStaysWhileItsQuestionIsOpenAndTheAnswerStillCou
     }
     switch (question) {
     case Question::OpenDialog:
+        // Once read.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_manager->isOpening(); }, 5000));
         EXPECT_NE(m_manager->documentForPath(path(QStringLiteral("other.md"))), nullptr);
         break;
     case Question::SaveAsDialog:
