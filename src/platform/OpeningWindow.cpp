@@ -17,6 +17,8 @@ OpeningWindow::OpeningWindow(const QString& path, QWidget* parent)
     // Names only: the path is not looked at, its folder may be the one not answering.
     const QString name = QFileInfo(path).fileName();
     setWindowTitle(name);
+    // Room for the file's name in the title bar.
+    setMinimumWidth(360);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
