@@ -185,7 +185,7 @@ void KestrionApplication::openHandedOverFiles(const QStringList& paths)
 
 void KestrionApplication::openHandOver(const QStringList& paths)
 {
-    m_documentManager->openAll(paths);
+    m_documentManager->openAll(paths, DocumentManager::OpenRequest::FromLaterLaunch);
     if (!paths.isEmpty())
         return;
     // Started again without files: bring this instance forward.

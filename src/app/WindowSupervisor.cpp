@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +54,8 @@ WindowSupervisor::WindowSupervisor(DocumentManager& manager, QObject* parent)
         if (m_welcomeView && m_welcomeWindow->isVisible())
             m_welcomeView->loadRecents();
     });
+    // A read given up or failed may leave nothing on screen.
+    connect(&m_manager, &DocumentManager::openingFinished, this, &WindowSupervisor::refreshWelcome);
     // A document window's close may wait on questions, whose loops run the next turn long
     // before the window has gone: its close rule runs once the document has left.
     connect(&m_manager, &DocumentManager::documentClosing, this,
@@ -162,7 +163,12 @@ void WindowSupervisor::makeWelcomeWindow()
         m_welcomeWindow = makeWindow(welcomeIdentifier, tr("Welcome to Kestrion"), welcomeSize, true);
         QPointer<WindowSupervisor> self(this);
         m_welcomeView = new WelcomeView(
-            new RecentSermonsStore, [this] { return m_manager.recentDocuments().paths(); },
+            new RecentSermonsStore,
+            [this] {
+                // The store lists what it can read; the list itself drops what is gone.
+                m_manager.recentDocuments().checkPaths();
+                return m_manager.recentDocuments().paths();
+            },
             [self] {
                 if (self)
                     self->showNewSermon();
@@ -295,10 +301,19 @@ void WindowSupervisor::openFile()
 
 void WindowSupervisor::openRecent(const QString& path)
 {
-    openFromWelcome([this, &path] { return m_manager.open(path) != nullptr; });
-    // A file that moved or went was reported; read again, the list leaves it out.
-    if (m_welcomeView && m_welcomeWindow && m_welcomeWindow->isVisible() && !QFileInfo(path).isFile())
-        m_welcomeView->loadRecents();
+    const QPointer<WindowSupervisor> self(this);
+    m_manager.startOpening(path, [self](OpenDocument* document) {
+        if (!self)
+            return;
+        if (document) {
+            self->m_isWelcomeAsked = false;
+            self->refreshWelcome();
+            return;
+        }
+        // A file that moved or went was reported; read again, the list leaves it out.
+        if (self->m_welcomeView && self->m_welcomeWindow && self->m_welcomeWindow->isVisible())
+            self->m_welcomeView->loadRecents();
+    });
 }
 
 void WindowSupervisor::openFromWelcome(const std::function<bool()>& open)

@@ -50,6 +50,14 @@ public:
     // Revert, false for Cancel.
     virtual bool askToRevert(QWidget* parent, const QString& displayName) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
+    // The same two, for what the user did not cause by a key or click of their own (a timed
+    // save found the file changed, a later launch's file could not be opened): shown while
+    // they may be typing elsewhere, they must not take the keys typed before they were seen.
+    virtual ConflictChoice askAboutDiskChangeUnasked(QWidget* parent, const QString& path, DiskChange change)
+    {
+        return askAboutDiskChange(parent, path, change, false);
+    }
+    virtual void showUnaskedError(QWidget* parent, const QString& message) { showError(parent, message); }
     // A save that failed, with Save As offered as the way on: true when the user chose it.
     virtual bool offerSaveAs(QWidget* parent, const QString& message)
     {

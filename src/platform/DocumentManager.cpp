@@ -4,6 +4,7 @@
 #include "platform/DocumentWindow.h"
 #include "platform/FileIdentity.h"
 #include "platform/OpenDocument.h"
+#include "platform/OpeningWindow.h"
 #include "platform/RecoveryCopy.h"
 #include "platform/UndoManager.h"
 
@@ -35,6 +36,7 @@ DocumentManager::DocumentManager(QSettings& settings, std::unique_ptr<DocumentDi
     , m_recoveryFolder(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                            .filePath(QStringLiteral("Unsaved Sermons")))
 {
+    connect(&m_recentDocuments, &RecentDocuments::pathsDropped, this, &DocumentManager::recentDocumentsChanged);
 }
 
 DocumentManager::~DocumentManager()
@@ -44,6 +46,8 @@ DocumentManager::~DocumentManager()
     const std::vector<OpenDocument*> documents = std::exchange(m_documents, {});
     for (OpenDocument* document : documents)
         delete document;
+    for (const PendingOpen& open : m_pendingOpens)
+        delete open.window;
 }
 
 void DocumentManager::setWindowFactory(DocumentWindowFactory factory)
@@ -129,24 +133,31 @@ void DocumentManager::reportOver(OpenDocument& document, const QString& message)
     askOver(document, [this, &message](QWidget* parent) { m_dialogs->showError(parent, message); });
 }
 
-OpenDocument* DocumentManager::open(const QString& path)
+OpenDocument* DocumentManager::open(const QString& path, OpenRequest request)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        m_dialogs->showError(
-            nullptr, tr("The file “%1” could not be opened because it does not exist.").arg(nativePath(path)));
+    return openRead(path, FileRead::of(path), request);
+}
+
+OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& read, OpenRequest request)
+{
+    switch (read.status) {
+    case FileRead::Status::Missing:
+        reportOpenFailure(
+            tr("The file “%1” could not be opened because it does not exist.").arg(nativePath(path)), request);
         return nullptr;
-    }
-    if (!info.isFile()) {
-        m_dialogs->showError(nullptr, tr("“%1” could not be opened because it is not a file.").arg(nativePath(path)));
+    case FileRead::Status::NotAFile:
+        reportOpenFailure(tr("“%1” could not be opened because it is not a file.").arg(nativePath(path)), request);
         return nullptr;
+    case FileRead::Status::Read:
+    case FileRead::Status::Unreadable:
+        break;
     }
-    const QString canonical = info.canonicalFilePath();
+    const QString& canonical = read.canonicalPath;
     // A safety copy or an opened version opened by hand is the text of the window that keeps
     // it: two windows on one file would have one delete what the other saves.
-    OpenDocument* existing = documentForPath(canonical);
-    if (!existing)
-        existing = documentForRecoveryCopy(canonical);
+    const auto sameFile = std::find_if(m_documents.begin(), m_documents.end(),
+        [&canonical](const OpenDocument* document) { return document->filePath() == canonical; });
+    OpenDocument* existing = sameFile != m_documents.end() ? *sameFile : documentForRecoveryCopy(canonical);
     if (existing) {
         if (DocumentWindow* window = existing->window()) {
             if (window->isMinimized())
@@ -164,7 +175,13 @@ OpenDocument* DocumentManager::open(const QString& path)
         if (recovered && recovered->filePath() == canonical && !opened)
             opened = recovered;
     }
-    return opened ? opened : openFile(canonical);
+    if (opened)
+        return opened;
+    if (read.status == FileRead::Status::Unreadable) {
+        reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), read.error), request);
+        return nullptr;
+    }
+    return adoptRead(documentOf(canonical, read.contents, read.fingerprint, request), canonical);
 }
 
 std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QString* error)
@@ -180,26 +197,31 @@ std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QStrin
     return contents;
 }
 
-std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical)
+std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical, OpenRequest request)
 {
     QString error;
     const std::optional<QByteArray> read = readBytes(canonical, &error);
     if (!read) {
-        m_dialogs->showError(nullptr, tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), error));
+        reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), error), request);
         return nullptr;
     }
-    const QByteArray& contents = *read;
+    return documentOf(canonical, *read, DiskFingerprint::of(canonical, *read), request);
+}
 
+std::unique_ptr<OpenDocument> DocumentManager::documentOf(
+    const QString& canonical, const QByteArray& contents, const DiskFingerprint& fingerprint, OpenRequest request)
+{
     std::unique_ptr<SermonDocument> sermon = SermonDocument::readDocument(contents);
     if (!sermon) {
-        m_dialogs->showError(nullptr,
-            tr("The file “%1” could not be opened because it is empty or not UTF-8 text.").arg(nativePath(canonical)));
+        reportOpenFailure(
+            tr("The file “%1” could not be opened because it is empty or not UTF-8 text.").arg(nativePath(canonical)),
+            request);
         return nullptr;
     }
 
     std::unique_ptr<OpenDocument> document(new OpenDocument(*this, std::move(sermon)));
     document->m_filePath = canonical;
-    document->m_fingerprint = DiskFingerprint::of(canonical, contents);
+    document->m_fingerprint = fingerprint;
     // Compared with what the writer would produce, not with the bytes read: a file written by
     // hand is not rewritten just because it was opened and closed.
     document->m_savedContents = document->currentContents();
@@ -208,9 +230,13 @@ std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical
     return document;
 }
 
-OpenDocument* DocumentManager::openFile(const QString& canonical)
+OpenDocument* DocumentManager::openFile(const QString& canonical, OpenRequest request)
 {
-    std::unique_ptr<OpenDocument> document = readFile(canonical);
+    return adoptRead(readFile(canonical, request), canonical);
+}
+
+OpenDocument* DocumentManager::adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonical)
+{
     if (!document)
         return nullptr;
     takeOpenedVersion(*document);
@@ -221,10 +247,10 @@ OpenDocument* DocumentManager::openFile(const QString& canonical)
     return opened;
 }
 
-void DocumentManager::openAll(const QStringList& paths)
+void DocumentManager::openAll(const QStringList& paths, OpenRequest request)
 {
     for (const QString& path : paths)
-        open(path);
+        open(path, request);
 }
 
 QString DocumentManager::startingFolder() const
@@ -254,10 +280,10 @@ bool DocumentManager::showOpenDialog(OpenDocument& over)
 bool DocumentManager::openChosenFiles(QWidget* parent)
 {
     const QString folder = startingFolder();
-    bool isOpened = false;
-    for (const QString& path : m_dialogs->chooseFilesToOpen(parent, folder))
-        isOpened = open(path) != nullptr || isOpened;
-    return isOpened;
+    const QStringList paths = m_dialogs->chooseFilesToOpen(parent, folder);
+    for (const QString& path : paths)
+        startOpening(path);
+    return !paths.isEmpty();
 }
 
 void DocumentManager::clearRecentDocuments()

@@ -2,9 +2,11 @@
 
 #include "document/SermonDocument.h"
 #include "platform/AutosaveTimer.h"
+#include "platform/DetachedThreads.h"
 #include "platform/DiskFingerprint.h"
 #include "platform/DocumentDialogs.h"
 #include "platform/FileWriteQueue.h"
+#include "platform/FileRead.h"
 #include "platform/FileWriter.h"
 #include "platform/RecentDocuments.h"
 
@@ -26,6 +28,7 @@ namespace kestrion {
 
 class DocumentWindow;
 class OpenDocument;
+class OpeningWindow;
 class RecoveryCopy;
 
 // Makes the window of a document; the manager owns what it returns and shows it.
@@ -68,6 +71,18 @@ public:
     static inline const QString recoveredChangesNotice = QStringLiteral("recoveredChanges");
     // The key of the notice saying that a save could not keep the file's owner or group.
     static inline const QString ownershipNotice = QStringLiteral("ownershipNotKept");
+    // The keys of the notices that report what went wrong while the user may be typing: a
+    // timed save that failed, a safety copy that could not be written, a later launch's file
+    // that could not be opened (followed by the file's path).
+    static inline const QString saveFailedNotice = QStringLiteral("saveFailed");
+    static inline const QString copyFailedNotice = QStringLiteral("copyFailed");
+    static inline const QString openFailedNotice = QStringLiteral("openFailed:");
+    // Who asked for a file to open: the user here, or a later launch while the user may be
+    // typing, whose failure must not take their keys.
+    enum class OpenRequest {
+        ByUser,
+        FromLaterLaunch,
+    };
     using Clock = std::function<std::chrono::milliseconds()>;
 
     // The settings hold the recent list and must outlive the manager.
@@ -104,8 +119,22 @@ public:
     // Opens a file in a window of its own, or brings its window forward when it is open
     // already. A file that cannot be read is reported and nothing opens. Unsaved text that an
     // ended session kept for the file opens in its window instead, marked edited.
-    OpenDocument* open(const QString& path);
-    void openAll(const QStringList& paths);
+    // Reads on the calling thread: for a file known to be at hand.
+    OpenDocument* open(const QString& path, OpenRequest request = OpenRequest::ByUser);
+    void openAll(const QStringList& paths, OpenRequest request = OpenRequest::ByUser);
+    // Opens a file as open() does, its read on a thread of its own, so that a share that stops
+    // answering holds nothing else. A read that has not answered after a moment shows a window
+    // saying so, which gives the open up on Stop, Escape or its close; an answer that comes
+    // after that, or during a quit, is dropped. done gets the document, or null when none
+    // opened. A file already being read is not read twice: its waiting window comes forward.
+    void startOpening(const QString& path, std::function<void(OpenDocument*)> done = {});
+    // Some read started by startOpening has neither answered nor been given up.
+    bool isOpening() const { return !m_pendingOpens.empty(); }
+    // Tests put their own in; the default is FileRead::of.
+    void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
+    void setOpeningWindowDelay(std::chrono::milliseconds delay) { m_openingWindowDelay = delay; }
+    // The window of a read under way, once shown; null otherwise.
+    QWidget* openingWindow(const QString& path) const;
     // A new untitled document; with none given, a new sermon. A document given holds what the
     // user entered for it (a title, details): it counts as unsaved from the start, so it is
     // kept in the recovery folder at once and closing it asks. The name, when given, is the
@@ -129,8 +158,9 @@ public:
     OpenDocument* documentForPath(const QString& path) const;
 
     // The commands of the File menu. Each returns whether it did what was asked: for the open
-    // dialog, whether a chosen file opened (or was open already); for a save, whether it was
-    // written or is on its way (a write that fails later is reported then). None of them asks anything
+    // dialog, whether files were chosen; each opens once read (startOpening); for a save,
+    // whether it was written or is on its way (a write that fails later is reported then).
+    // None of them asks anything
     // of a document that is busy (OpenDocument::isBusy()).
     bool showOpenDialog(QWidget* parent);
     // The open dialog over a document's window, which stays open until it and every file
@@ -181,6 +211,8 @@ Q_SIGNALS:
     // The document is leaving; its window is gone with it on the next turn of the loop.
     void documentClosing(OpenDocument* document);
     void recentDocumentsChanged();
+    // A read started by startOpening answered or was given up.
+    void openingFinished();
 
 private:
     enum class WriteResult {
@@ -224,10 +256,17 @@ private:
 
     // Makes the window and lists the document; a replaced window passes on its place.
     OpenDocument* adopt(std::unique_ptr<OpenDocument> document, const DocumentWindow* replacing = nullptr);
-    std::unique_ptr<OpenDocument> readFile(const QString& canonicalPath);
+    std::unique_ptr<OpenDocument> readFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
+    // The document of a file's contents; null, reported, when they are no sermon.
+    std::unique_ptr<OpenDocument> documentOf(const QString& canonicalPath, const QByteArray& contents,
+        const DiskFingerprint& fingerprint, OpenRequest request);
+    // Opens what a read found for the path, or brings the file's window forward.
+    OpenDocument* openRead(const QString& path, const FileRead& read, OpenRequest request);
+    // Shows the window of a document read from its file, and lists the file as recent.
+    OpenDocument* adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonicalPath);
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
-    OpenDocument* openFile(const QString& canonicalPath);
+    OpenDocument* openFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
     OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy);
     OpenDocument* recoverIntoFile(std::unique_ptr<RecoveryCopy> copy, std::unique_ptr<SermonDocument> sermon);
     void showRecoveredChangesNotice(OpenDocument& document, bool changedOnDisk);
@@ -269,9 +308,10 @@ private:
         const std::shared_ptr<WriteResult>& result);
     WriteResult landFailedSave(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome);
     // The question about a file changed on disk. Replace writes only over the version asked
-    // about: the write's job asks again when it changed once more meanwhile.
+    // about: the write's job asks again when it changed once more meanwhile. A timed save's
+    // question must not take the keys typed before it was seen.
     DocumentDialogs::ConflictChoice askAboutDiskChange(
-        OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing);
+        OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing, bool isTimed = false);
     bool saveTo(OpenDocument& document, const QString& path);
     // The file now holds contents as the request asked for them: the document is clean unless
     // it changed since, and its recovery copy goes once nothing else is left in it.
@@ -329,6 +369,17 @@ private:
     // returned.
     void askOver(OpenDocument& document, const std::function<void(QWidget* parent)>& ask);
     void reportOver(OpenDocument& document, const QString& message);
+    // What went wrong while nobody asked (a timer's save or copy): shown in the document's
+    // window under the key, never taking the keyboard from where the user types.
+    void reportUnasked(OpenDocument& document, const QString& key, const QString& message);
+    // A timed save failed: reported so, with Save As offered.
+    void reportTimedSaveFailure(OpenDocument& document, const QString& message);
+    // The file holds the document now: what the notices said went wrong is over.
+    void hideSettledReports(OpenDocument& document);
+    // A file that could not be opened: over the user's own request as a message; for a later
+    // launch, in the window the user is in, else in a box that ignores the keys typed before
+    // it was seen.
+    void reportOpenFailure(const QString& message, OpenRequest request);
     QWidget* parentFor(const OpenDocument& document) const;
     bool openChosenFiles(QWidget* parent);
     // Save As without the check for a busy document, for the questions that offer it.
@@ -359,6 +410,23 @@ private:
     bool m_quitsWhenWritten = false;
     bool m_isEndingSession = false;
     std::vector<OpenDocument*> m_documents;
+
+    // A file being read by startOpening.
+    struct PendingOpen {
+        quint64 id = 0;
+        QString path;
+        std::vector<std::function<void(OpenDocument*)>> done;
+        OpeningWindow* window = nullptr;
+    };
+    void showOpeningWindow(quint64 id);
+    // The read answered, or with none, was given up.
+    void finishOpening(quint64 id, std::optional<FileRead> read);
+    std::vector<PendingOpen> m_pendingOpens;
+    quint64 m_lastOpenId = 0;
+    FileReader m_fileReader = &FileRead::of;
+    std::chrono::milliseconds m_openingWindowDelay { 400 };
+    // Last: the answers stop before anything they reach goes.
+    DetachedThreads m_readers { this };
 };
 
 } // namespace kestrion

@@ -267,6 +267,10 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
                 // typing may leave them there.
                 if (!outcome.isWritten && guard->m_recoveryCopy == copy)
                     recoveryCopyFailed(*guard, outcome.error);
+                else if (outcome.isWritten && std::exchange(guard->m_hasReportedCopyFailure, false)) {
+                    if (DocumentWindow* window = guard->window())
+                        window->hideNotice(copyFailedNotice);
+                }
             }
             endWrite(guard);
         });
@@ -276,10 +280,9 @@ void DocumentManager::recoveryCopyFailed(OpenDocument& document, const QString& 
 {
     // Set before the message, whose loop runs the timers.
     retryRecoveryCopy(document);
-    // Never over another question or message of the window: the retry reports it once that
-    // is answered.
-    if (document.m_openDialogs == 0 && !std::exchange(document.m_hasReportedCopyFailure, true))
-        reportOver(document, tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
+    if (!std::exchange(document.m_hasReportedCopyFailure, true))
+        reportUnasked(document, copyFailedNotice,
+            tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
 }
 
 void DocumentManager::keepWordsNow(OpenDocument& document)

@@ -90,14 +90,15 @@ void DocumentManager::autosave(OpenDocument& document)
 }
 
 DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(
-    OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing)
+    OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing, bool isTimed)
 {
     const QString path = document.filePath();
     const auto change = disk == DiskFingerprint::Comparison::Removed ? DocumentDialogs::DiskChange::Removed
                                                                      : DocumentDialogs::DiskChange::Modified;
     DocumentDialogs::ConflictChoice choice = DocumentDialogs::ConflictChoice::Cancel;
-    askOver(document, [this, &path, change, isClosing, &choice](QWidget* parent) {
-        choice = m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
+    askOver(document, [this, &path, change, isClosing, isTimed, &choice](QWidget* parent) {
+        choice = isTimed ? m_dialogs->askAboutDiskChangeUnasked(parent, path, change)
+                         : m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
     });
     return choice;
 }
@@ -284,7 +285,7 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     const QPointer<OpenDocument> guard(&document);
     const bool wasBusy = std::exchange(document.m_isBusy, true);
     document.m_isAskingAboutDiskChange = true;
-    const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, outcome.disk, request.isClosing);
+    const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, outcome.disk, request.isClosing, request.isTimed);
     if (!guard)
         return WriteResult::Declined;
     document.m_isAskingAboutDiskChange = false;
@@ -344,6 +345,8 @@ DocumentManager::WriteResult DocumentManager::landFailedSave(
         // While closing, the question that follows offers to save elsewhere.
         if (request.isClosing)
             reportOver(document, message);
+        else if (request.isTimed)
+            reportTimedSaveFailure(document, message);
         else
             askOver(document, [this, &message, &isSavingElsewhere](QWidget* parent) {
                 isSavingElsewhere = m_dialogs->offerSaveAs(parent, message);
@@ -532,8 +535,7 @@ void DocumentManager::markWritten(OpenDocument& document, const SaveRequest& req
     document.m_isAutosaveHeld = false;
     document.m_hasReportedAutosaveFailure = false;
     document.m_hasReportedCopyFailure = false;
-    if (DocumentWindow* window = document.window())
-        window->hideNotice(recoveredChangesNotice);
+    hideSettledReports(document);
     if (document.m_changeCount == request.changeCount) {
         document.undoManager().setClean();
         discardRecoveryCopy(document);

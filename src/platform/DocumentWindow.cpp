@@ -115,7 +115,15 @@ void DocumentWindow::buildMenus()
     connect(m_openAction, &QAction::triggered, this, [this, &manager] { manager.showOpenDialog(m_document); });
 
     m_openRecentMenu = m_fileMenu->addMenu(tr("Open &Recent"));
-    connect(m_openRecentMenu, &QMenu::aboutToShow, this, &DocumentWindow::fillOpenRecentMenu);
+    connect(m_openRecentMenu, &QMenu::aboutToShow, this, [this, &manager] {
+        fillOpenRecentMenu();
+        // Files found gone meanwhile leave the list, and the menu with it.
+        manager.recentDocuments().checkPaths();
+    });
+    connect(&manager, &DocumentManager::recentDocumentsChanged, this, [this] {
+        if (m_openRecentMenu->isVisible())
+            fillOpenRecentMenu();
+    });
     fillOpenRecentMenu();
 
     m_fileMenu->addSeparator();
@@ -166,7 +174,7 @@ void DocumentWindow::fillOpenRecentMenu()
         const QFileInfo info(path);
         QAction* action = m_openRecentMenu->addAction(
             tr("%1 — %2").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
-        connect(action, &QAction::triggered, &manager, [&manager, path] { manager.open(path); });
+        connect(action, &QAction::triggered, &manager, [&manager, path] { manager.startOpening(path); });
     }
     m_openRecentMenu->addSeparator();
     QAction* clear = m_openRecentMenu->addAction(tr("Clear Menu"));

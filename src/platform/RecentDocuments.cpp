@@ -1,14 +1,20 @@
 #include "platform/RecentDocuments.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace kestrion {
 
-RecentDocuments::RecentDocuments(QSettings& settings)
-    : m_settings(settings)
+RecentDocuments::RecentDocuments(QSettings& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_lookup([](const QString& path) { return QFileInfo(path).isFile(); })
+    , m_threads(this)
 {
 }
+
+RecentDocuments::~RecentDocuments() = default;
 
 QStringList RecentDocuments::storedPaths() const
 {
@@ -21,8 +27,7 @@ QStringList RecentDocuments::paths() const
 {
     QStringList result;
     for (const QString& path : storedPaths()) {
-        const QFileInfo info(path);
-        if (info.isAbsolute() && info.isFile() && !result.contains(path))
+        if (QDir::isAbsolutePath(path) && !result.contains(path))
             result.append(path);
         if (result.size() == maximumCount)
             break;
@@ -30,14 +35,15 @@ QStringList RecentDocuments::paths() const
     return result;
 }
 
-void RecentDocuments::add(const QString& path)
+void RecentDocuments::add(const QString& canonicalPath)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
+    if (!QDir::isAbsolutePath(canonicalPath))
         return;
+    if (const auto checking = m_checking.find(canonicalPath); checking != m_checking.end())
+        *checking = false;
     QStringList list = paths();
-    list.removeAll(canonical);
-    list.prepend(canonical);
+    list.removeAll(canonicalPath);
+    list.prepend(canonicalPath);
     while (list.size() > maximumCount)
         list.removeLast();
     m_settings.setValue(settingsKey, list);
@@ -46,14 +52,35 @@ void RecentDocuments::add(const QString& path)
 void RecentDocuments::remove(const QString& path)
 {
     QStringList list = storedPaths();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (list.removeAll(path) + (canonical.isEmpty() ? 0 : list.removeAll(canonical)) > 0)
+    if (list.removeAll(path) > 0)
         m_settings.setValue(settingsKey, list);
 }
 
 void RecentDocuments::clear()
 {
     m_settings.remove(settingsKey);
+}
+
+void RecentDocuments::checkPaths()
+{
+    for (const QString& path : paths()) {
+        if (m_checking.contains(path))
+            continue;
+        const bool started = m_threads.run<bool>(
+            DetachedThreads::Priority::Background, [lookup = m_lookup, path] { return lookup(path); },
+            [this, path](bool exists) { answer(path, exists); });
+        if (started)
+            m_checking.insert(path, true);
+    }
+}
+
+void RecentDocuments::answer(const QString& path, bool exists)
+{
+    const bool isCurrent = m_checking.take(path);
+    if (exists || !isCurrent || !storedPaths().contains(path))
+        return;
+    remove(path);
+    Q_EMIT pathsDropped();
 }
 
 } // namespace kestrion

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
 #include <utility>
 
 namespace kestrion {
@@ -107,8 +108,23 @@ DocumentDialogs::SaveChoice WidgetDocumentDialogs::askToSaveChanges(
 DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChange(
     QWidget* parent, const QString& path, DiskChange change, bool isClosing)
 {
+    return askAboutDiskChange(parent, path, change, isClosing, false);
+}
+
+DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChangeUnasked(
+    QWidget* parent, const QString& path, DiskChange change)
+{
+    return askAboutDiskChange(parent, path, change, false, true);
+}
+
+DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChange(
+    QWidget* parent, const QString& path, DiskChange change, bool isClosing, bool isUnasked)
+{
     const QString name = QDir::toNativeSeparators(path);
     ModalDialog<QMessageBox> box(parent);
+    std::optional<UnaskedKeyGuard> guard;
+    if (isUnasked)
+        guard.emplace(box.operator->(), m_unaskedSettleTime);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("File Changed on Disk"));
     if (change == DiskChange::Modified) {
@@ -161,8 +177,21 @@ bool WidgetDocumentDialogs::askToRevert(QWidget* parent, const QString& displayN
 
 void WidgetDocumentDialogs::showError(QWidget* parent, const QString& message)
 {
+    showError(parent, message, false);
+}
+
+void WidgetDocumentDialogs::showUnaskedError(QWidget* parent, const QString& message)
+{
+    showError(parent, message, true);
+}
+
+void WidgetDocumentDialogs::showError(QWidget* parent, const QString& message, bool isUnasked)
+{
     ModalDialog<QMessageBox> box(
         QMessageBox::Warning, QCoreApplication::applicationName(), message, QMessageBox::Ok, parent);
+    std::optional<UnaskedKeyGuard> guard;
+    if (isUnasked)
+        guard.emplace(box.operator->(), m_unaskedSettleTime);
     box.exec();
 }
 

@@ -264,8 +264,9 @@ TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneL
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("folder.md")));
+    // No window of a document to say it in: each failure is a box of its own.
     KestrionApplication& running = make(mode({}));
-    ASSERT_EQ(running.launch({ open }), std::nullopt);
+    ASSERT_EQ(running.launch({}), std::nullopt);
     const std::vector<OpenDocument*>& documents = running.documentManager()->documents();
 
     // The first report is answered only after another launch came and went and deferred
@@ -285,12 +286,12 @@ TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneL
     QObject::connect(&launch, &QLocalSocket::readyRead, &launch, [&] { launch.disconnectFromServer(); });
     launch.connectToServer(path(QStringLiteral("instance.socket")));
     ASSERT_TRUE(launch.waitForConnected(1000));
-    launch.write(handOverMessage({ good, path(QStringLiteral("empty.md")), path(QStringLiteral("missing.md")),
-        path(QStringLiteral("folder.md")), open }));
+    launch.write(handOverMessage({ path(QStringLiteral("empty.md")), path(QStringLiteral("missing.md")),
+        path(QStringLiteral("folder.md")), open, good }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 3u; }, 3000));
 
     EXPECT_EQ(thirdLaunch, 0);
-    EXPECT_EQ(openDuringReport, 2u);
+    EXPECT_EQ(openDuringReport, 0u);
     ASSERT_EQ(m_errors.size(), 3);
     for (const auto& [index, name] :
         { std::pair(0, "empty.md"), std::pair(1, "missing.md"), std::pair(2, "folder.md") })
@@ -302,6 +303,26 @@ TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneL
     }
     EXPECT_EQ(opened, (QStringList { open, good, third }));
     EXPECT_TRUE(running.singleInstance()->isListening());
+}
+
+TEST_F(KestrionApplicationTest, ALaterLaunchsFileThatCannotBeOpenedIsSaidInTheWindowInFrontWithoutTakingItsKeys)
+{
+    KestrionApplication& running = make(mode({}));
+    ASSERT_EQ(running.launch({ writeSermon(QStringLiteral("open.md")) }), std::nullopt);
+    const std::vector<OpenDocument*>& documents = running.documentManager()->documents();
+    ASSERT_EQ(documents.size(), 1u);
+    DocumentWindow* window = documents.front()->window();
+    QLocalSocket launch;
+    QObject::connect(&launch, &QLocalSocket::readyRead, &launch, [&] { launch.disconnectFromServer(); });
+    launch.connectToServer(path(QStringLiteral("instance.socket")));
+    ASSERT_TRUE(launch.waitForConnected(1000));
+    const QString missing = path(QStringLiteral("missing.md"));
+    launch.write(handOverMessage({ missing }));
+    NoticeBar* notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = window->findChild<NoticeBar*>()) != nullptr; }, 3000));
+    EXPECT_EQ(window->notice(DocumentManager::openFailedNotice + notice->text()), notice);
+    EXPECT_TRUE(notice->text().contains(QDir::toNativeSeparators(missing))) << notice->text().toStdString();
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(KestrionApplicationTest, LaunchWithoutFilesShowsTheWelcomeWindowInsteadOfADocument)

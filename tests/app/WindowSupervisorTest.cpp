@@ -9,6 +9,7 @@
 #include "platform/DocumentWindow.h"
 #include "platform/OpenDocument.h"
 #include "platform/Preferences.h"
+#include "platform/RecentDocuments.h"
 #include "platform/WindowPlacement.h"
 #include "sheets/NewSermonSheet.h"
 #include "sheets/OccurrencesEditor.h"
@@ -16,6 +17,7 @@
 #include "sheets/SermonDetailsForm.h"
 #include "sheets/SingleLineField.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StallingLookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -195,6 +197,8 @@ TEST_F(WindowSupervisorTest, TheWelcomeWindowAskedForStaysBesideOpenSermonsUntil
     };
     for (const Step& step : steps) {
         step.act();
+        // A recent sermon opens once read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager.isOpening(); }, 5000));
         settle();
         SCOPED_TRACE(step.event);
         EXPECT_EQ(isShown(m_supervisor.welcomeWindow()), step.welcome);
@@ -581,6 +585,29 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
         ASSERT_FALSE(rows.isEmpty());
         EXPECT_EQ(rows.front()->text(), step.newestTitle);
     }
+}
+
+TEST_F(WelcomeRecentsTest, ARecentSermonOnAShareThatNeverAnswersHoldsNeitherTheWelcomeWindowNorASave)
+{
+    const QString alpha = QFileInfo(writeSermon(QStringLiteral("alpha.md"), "# Alpha\n")).canonicalFilePath();
+    // Its rows are read by the welcome list's own reader; only the list's lookup stalls.
+    const QString onShare = QFileInfo(writeSermon(QStringLiteral("stalled.md"), "# Stalled\n")).canonicalFilePath();
+    test::Stalling<bool> lookup;
+    m_manager.recentDocuments().setLookup(lookup.with([](const QString&) { return true; }));
+    m_settings.setValue(RecentDocuments::settingsKey, QStringList({ alpha, onShare }));
+
+    m_supervisor.finishLaunching();
+    EXPECT_EQ(rowsInSight(), "alpha.md, stalled.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lookup.state->stalled == 1; }, 5000));
+
+    OpenDocument* document = m_manager.open(alpha);
+    ASSERT_NE(document, nullptr);
+    document->document().root()->setText(QStringLiteral("Alpha and omega"));
+    ASSERT_TRUE(m_manager.save(*document));
+    m_manager.close(*document);
+    EXPECT_EQ(rowsInSight(), "alpha.md, stalled.md");
+    EXPECT_EQ(lookup.state->onMainThread, 0);
+    lookup.state->release.release();
 }
 
 } // namespace

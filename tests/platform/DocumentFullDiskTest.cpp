@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <cerrno>
 #include <functional>
 
@@ -58,12 +60,17 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
         EXPECT_TRUE(document->isModified());
         EXPECT_TRUE(document->window()->isWindowModified());
         EXPECT_TRUE(recoveryText().contains("# Typed with the disk full\n"));
+        // The save asked for answers in a box; the timed one in the window, leaving the keys
+        // where the user types.
+        const bool isTimed = std::string_view(way.name) == "autosave";
         if (way.isReported) {
-            ASSERT_EQ(m_dialogs->errors.size(), 1);
-            EXPECT_TRUE(m_dialogs->errors.front().contains(
+            ASSERT_EQ(m_dialogs->errors.size(), isTimed ? 0 : 1);
+            const QString report
+                = isTimed ? noticeText(*document, DocumentManager::saveFailedNotice) : m_dialogs->errors.front();
+            EXPECT_TRUE(report.contains(
                 QDir::toNativeSeparators(file) + QStringLiteral("” could not be saved: ") + qt_error_string(EFBIG)))
-                << m_dialogs->errors.front().toStdString();
-            EXPECT_EQ(m_dialogs->saveAsOffers, 1);
+                << report.toStdString();
+            EXPECT_EQ(m_dialogs->saveAsOffers, isTimed ? 0 : 1);
         } else {
             EXPECT_TRUE(m_dialogs->errors.isEmpty());
         }
@@ -73,6 +80,7 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
         EXPECT_TRUE(m_dialogs->conflicts.empty());
         EXPECT_EQ(readFile(file), contentsOf(*document));
         EXPECT_FALSE(document->isModified());
+        EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
         EXPECT_TRUE(recoveryFiles().isEmpty());
         EXPECT_TRUE(m_manager->close(*document));
     }
@@ -145,7 +153,13 @@ TEST_F(DocumentManagerTest, AFailedSaveOffersSaveAsAndSavingThereMovesTheWindow)
 {
     const std::pair<const char*, std::function<void(OpenDocument & document)>> ways[] = {
         { "save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); } },
-        { "autosave", [this](OpenDocument& document) { timerOf(document).fire(); } },
+        { "autosave",
+            [this](OpenDocument& document) {
+                timerOf(document).fire();
+                NoticeBar* notice = document.window()->notice(DocumentManager::saveFailedNotice);
+                ASSERT_NE(notice, nullptr);
+                EXPECT_TRUE(notice->trigger(QStringLiteral("Save As…")));
+            } },
     };
     for (const auto& [name, write] : ways) {
         SCOPED_TRACE(name);
@@ -239,16 +253,17 @@ TEST_F(DocumentManagerTest, ASafetyCopyOntoAFullDiskSaysWhyItCouldNotBeWritten)
         ASSERT_TRUE(full.isSet());
         recoveryTimerOf(*document).fire();
     }
-    ASSERT_EQ(m_dialogs->errors.size(), 1);
-    EXPECT_TRUE(
-        m_dialogs->errors.front().startsWith(QStringLiteral("A safety copy of “Untitled” could not be written")))
-        << m_dialogs->errors.front().toStdString();
-    EXPECT_TRUE(m_dialogs->errors.front().contains(qt_error_string(EFBIG))) << m_dialogs->errors.front().toStdString();
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+    const QString report = noticeText(*document, DocumentManager::copyFailedNotice);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("A safety copy of “Untitled” could not be written")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(qt_error_string(EFBIG))) << report.toStdString();
     EXPECT_TRUE(recoveryFiles().isEmpty());
     EXPECT_TRUE(recoveryTimerOf(*document).isActive());
 
     recoveryTimerOf(*document).fire();
     EXPECT_EQ(recoveryText(), contentsOf(*document));
+    EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty());
 }
 
 // A failed save reported does not silence a failed copy, nor the other way round.
@@ -264,15 +279,16 @@ TEST_F(DocumentManagerTest, AFailedSaveAndAFailedSafetyCopyAreEachReported)
     edit(*document, QStringLiteral("Copy first"));
     recoveryTimerOf(*document).fire();
     timerOf(*document).fire();
-    ASSERT_EQ(m_dialogs->errors.size(), 2);
-    EXPECT_TRUE(m_dialogs->errors.at(0).startsWith(QStringLiteral("A safety copy")))
-        << m_dialogs->errors.at(0).toStdString();
-    EXPECT_TRUE(m_dialogs->errors.at(1).startsWith(QStringLiteral("The file")))
-        << m_dialogs->errors.at(1).toStdString();
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+    EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).startsWith(QStringLiteral("A safety copy")));
+    EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).startsWith(QStringLiteral("The file")));
 
-    // Reported once each while the trouble lasts.
+    // Reported once each while the trouble lasts: closed, they stay closed.
+    for (const QString& key : { DocumentManager::copyFailedNotice, DocumentManager::saveFailedNotice })
+        document->window()->hideNotice(key);
     edit(*document, QStringLiteral("Then again"));
     recoveryTimerOf(*document).fire();
     timerOf(*document).fire();
-    EXPECT_EQ(m_dialogs->errors.size(), 2);
+    EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty());
+    EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
 }

@@ -230,6 +230,13 @@ protected:
         return SermonDocument::fileContents(document.document().snapshot());
     }
 
+    // What the window's notice under the key says; empty while none is shown.
+    static QString noticeText(const OpenDocument& document, const QString& key)
+    {
+        const NoticeBar* notice = document.window() ? document.window()->notice(key) : nullptr;
+        return notice ? notice->text() : QString();
+    }
+
     static NoticeBar* restoredNotice(const OpenDocument& document)
     {
         return document.window()->notice(DocumentManager::recoveredChangesNotice);

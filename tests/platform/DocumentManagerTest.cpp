@@ -1,10 +1,14 @@
 #include "DocumentManagerFixture.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "support/RoomyScreen.h"
+#include "support/StallingLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,8 @@ TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers
     EXPECT_EQ(m_dialogs->conflicts.at(0).path, file);
     EXPECT_EQ(m_dialogs->conflicts.at(0).change, DocumentDialogs::DiskChange::Modified);
     EXPECT_FALSE(m_dialogs->conflicts.at(0).isClosing);
+    // Raised by a timer while the user may be typing: a box that takes no key typed before it.
+    EXPECT_EQ(m_dialogs->unaskedQuestions, 1);
     EXPECT_EQ(readFile(file), theirs);
     EXPECT_TRUE(document->isModified());
     // Ours is kept in the recovery folder meanwhile.
@@ -244,6 +250,7 @@ TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
     ASSERT_TRUE(m_manager->save(*document));
     EXPECT_EQ(m_dialogs->conflicts.size(), 2u);
+    EXPECT_EQ(m_dialogs->unaskedQuestions, 1);
     EXPECT_TRUE(readFile(file).contains("# Ours again\n"));
     EXPECT_FALSE(document->isModified());
     EXPECT_TRUE(recoveryFiles().isEmpty());
@@ -666,8 +673,36 @@ TEST_F(DocumentManagerTest, RecentListFollowsOpenAndSave)
     ASSERT_TRUE(m_manager->saveAs(*second));
     const QString c = QFileInfo(path(QStringLiteral("c.md"))).canonicalFilePath();
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ c, b, a }));
+    // A file gone is found gone off the main thread, and leaves the list then.
     QFile::remove(b);
+    QSignalSpy changed(m_manager.get(), &DocumentManager::recentDocumentsChanged);
+    m_manager->recentDocuments().checkPaths();
+    ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ c, a }));
+}
+
+TEST_F(DocumentManagerTest, SavingTouchesNoOtherRecentFileWhileOneOfThemNeverAnswers)
+{
+    const QString file = writeFile(QStringLiteral("a.md"), sermonText);
+    const QString onShare = QStringLiteral("/share/stalled.md");
+    test::Stalling<bool> lookup;
+    m_manager->recentDocuments().setLookup(lookup.with([](const QString&) { return true; }));
+    m_settings->setValue(RecentDocuments::settingsKey, QStringList({ onShare }));
+    m_manager->recentDocuments().checkPaths();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookup.state->stalled == 1; }, 5000));
+
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Grace upon grace"));
+    ASSERT_TRUE(m_manager->save(*document));
+    EXPECT_FALSE(document->isModified());
+    EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ file, onShare }));
+    // Nor does the Open Recent menu.
+    QMenu* menu = document->window()->openRecentMenu();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(menu->actions().at(1)->text().startsWith(u"stalled.md"));
+    EXPECT_EQ(lookup.state->onMainThread, 0);
+    lookup.state->release.release();
 }
 
 TEST_F(DocumentManagerTest, WindowCarriesTheFileAndEditCommands)

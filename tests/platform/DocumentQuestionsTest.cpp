@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <tuple>
 
@@ -89,7 +90,9 @@ protected:
                 *error = QStringLiteral("disk full");
                 return false;
             });
-            recoveryTimerOf(document).fire();
+            // The message of a save the user asked for; the failed safety copy is said in the
+            // window, without a message.
+            window.saveAction()->trigger();
             break;
         case Question::DiscardRestoredError: {
             writeFile(QStringLiteral("grace.md"), QByteArray());
@@ -237,8 +240,9 @@ TEST_F(DocumentManagerTest, AutosaveGoesOnAfterEveryOutcomeOfSaveAs)
 
 TEST_F(DocumentManagerTest, NothingIsAskedOverAWindowWhileOneOfItsQuestionsOrMessagesIsOpen)
 {
-    enum class Open { SafetyCopyMessage, OpenDialog };
-    for (const Open open : { Open::SafetyCopyMessage, Open::OpenDialog }) {
+    // The safety copy's failure is said in the window, not in a message of its own.
+    enum class Open { SafetyCopyFailed, OpenDialog };
+    for (const Open open : { Open::SafetyCopyFailed, Open::OpenDialog }) {
         SCOPED_TRACE(int(open));
         makeManager();
         const QString name = QStringLiteral("grace-%1.md").arg(int(open));
@@ -264,19 +268,19 @@ TEST_F(DocumentManagerTest, NothingIsAskedOverAWindowWhileOneOfItsQuestionsOrMes
                 textUnderTheFirst = document->document().root()->text();
         };
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
-        if (open == Open::SafetyCopyMessage)
+        if (open == Open::SafetyCopyFailed)
             recoveryTimerOf(*document).fire();
         else
             EXPECT_FALSE(m_manager->showOpenDialog(*document));
         EXPECT_EQ(askedOverAnother, 0);
-        EXPECT_EQ(textUnderTheFirst, QStringLiteral("Ours"));
+        EXPECT_EQ(textUnderTheFirst, open == Open::SafetyCopyFailed ? QString() : QStringLiteral("Ours"));
         EXPECT_EQ(readFile(file), theirs);
 
         // Once answered, each comes in its turn (time passes under each as well).
         for (int round = 0; round < 3; ++round)
             advanceClock(DocumentManager::defaultAutosaveMaximumDelay);
         EXPECT_EQ(askedOverAnother, 0);
-        EXPECT_EQ(m_dialogs->errors.size(), 1);
+        EXPECT_TRUE(m_dialogs->errors.isEmpty());
         ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
         EXPECT_EQ(document->document().root()->text(), QStringLiteral("Changed by another program"));
         EXPECT_EQ(readFile(file), theirs);
@@ -345,7 +349,7 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
 TEST_P(EveryQuestionTest, AWindowStaysWhileItsQuestionIsOpenAndTheAnswerStillCounts)
 {
     const auto [question, way] = GetParam();
-    const bool isUntitled = question == Question::SaveChangesQuestion || question == Question::ErrorMessage;
+    const bool isUntitled = question == Question::SaveChangesQuestion;
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     if (question == Question::DiscardRestoredError) {
         // The file opens with what an ended session typed into it.
@@ -382,6 +386,8 @@ TEST_P(EveryQuestionTest, AWindowStaysWhileItsQuestionIsOpenAndTheAnswerStillCou
     }
     switch (question) {
     case Question::OpenDialog:
+        // Once read.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_manager->isOpening(); }, 5000));
         EXPECT_NE(m_manager->documentForPath(path(QStringLiteral("other.md"))), nullptr);
         break;
     case Question::SaveAsDialog:

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,12 +143,13 @@ TEST_F(DocumentManagerTest, RecoveryCopyThatCouldNotBeWrittenIsWrittenAtTheNextT
         edit(*document, QStringLiteral("Kept at the second try"));
         m_dialogs->errors.clear();
         write(*document);
-        EXPECT_EQ(m_dialogs->errors.size(), 1) << name;
+        EXPECT_FALSE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty()) << name;
         EXPECT_TRUE(recoveryFiles().isEmpty()) << name;
         ASSERT_TRUE(recoveryTimerOf(*document).isActive()) << name;
         recoveryTimerOf(*document).fire();
         EXPECT_EQ(recoveryText(), "# Kept at the second try\n") << name;
-        EXPECT_EQ(m_dialogs->errors.size(), 1) << name;
+        EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty()) << name;
+        EXPECT_TRUE(m_dialogs->errors.isEmpty()) << name;
         EXPECT_FALSE(recoveryTimerOf(*document).isActive()) << name;
     }
 }
@@ -294,7 +297,8 @@ TEST_F(DocumentManagerTest, FileWithRestoredTextOpensIntoItWhicheverWayItIsOpene
             [&] {
                 SingleInstance running(path(QStringLiteral("instance.socket")));
                 ASSERT_EQ(running.start({}), SingleInstance::Role::Primary);
-                QObject::connect(&running, &SingleInstance::filesReceived, m_manager.get(), &DocumentManager::openAll);
+                QObject::connect(&running, &SingleInstance::filesReceived, m_manager.get(),
+                    [this](const QStringList& paths) { m_manager->openAll(paths); });
                 SingleInstance later(path(QStringLiteral("instance.socket")));
                 EXPECT_EQ(later.start({ file }), SingleInstance::Role::HandedOver);
             } },
@@ -302,6 +306,8 @@ TEST_F(DocumentManagerTest, FileWithRestoredTextOpensIntoItWhicheverWayItIsOpene
     for (const auto& [name, openFile] : ways) {
         crashManager();
         openFile();
+        // The dialog's and the menu's files open once read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager->isOpening(); }, 5000)) << name;
         OpenDocument* document = m_manager->documentForPath(file);
         ASSERT_NE(document, nullptr) << name;
         EXPECT_EQ(contentsOf(*document), restoredText) << name;

@@ -108,8 +108,7 @@ TEST_F(DocumentManagerTest, ANoteThatCouldNotBeWrittenIsReportedAndWrittenAtTheN
     });
     edit(*document, QStringLiteral("Noted"));
     recoveryTimerOf(*document).fire();
-    ASSERT_EQ(m_dialogs->errors.size(), 1);
-    EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).contains(QStringLiteral("disk full")));
     ASSERT_TRUE(recoveryTimerOf(*document).isActive());
 
     isNoteRefused = false;

@@ -263,6 +263,47 @@ TEST_F(WidgetDocumentDialogsTest, EachDialogGivesTheUsersAnswer)
     }
 }
 
+TEST_F(WidgetDocumentDialogsTest, ABoxNobodyAskedForTakesNoKeyTypedBeforeItWasSeen)
+{
+    const QString file = m_file;
+    const std::pair<const char*, Ask> boxes[] {
+        { "disk change",
+            [file](WidgetDocumentDialogs& dialogs, QWidget* parent) {
+                return answer(dialogs.askAboutDiskChangeUnasked(parent, file, DocumentDialogs::DiskChange::Modified));
+            } },
+        { "error",
+            [](WidgetDocumentDialogs& dialogs, QWidget* parent) {
+                dialogs.showUnaskedError(parent, QStringLiteral("Could not"));
+                return QStringLiteral("shown");
+            } },
+    };
+    const auto keys = [](QDialog& dialog, std::initializer_list<Qt::Key> pressed) {
+        for (const Qt::Key key : pressed)
+            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
+        return dialog.isVisible();
+    };
+    for (const auto& [name, ask] : boxes) {
+        SCOPED_TRACE(name);
+        // Typed on without a pause since it showed: neither a letter of a button, nor Return,
+        // Space or Escape answers it.
+        m_dialogs.setUnaskedSettleTime(std::chrono::hours(1));
+        bool isOpen = false;
+        askAndAct(ask, nullptr, [&](QDialog& dialog) {
+            isOpen = keys(dialog, { Qt::Key_R, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape });
+            dialog.reject();
+        });
+        EXPECT_TRUE(isOpen);
+        // Once the keys have paused, it takes them.
+        m_dialogs.setUnaskedSettleTime(std::chrono::milliseconds(0));
+        askAndAct(ask, nullptr, [&](QDialog& dialog) {
+            isOpen = keys(dialog, { Qt::Key_Escape });
+            if (isOpen)
+                dialog.reject();
+        });
+        EXPECT_FALSE(isOpen);
+    }
+}
+
 TEST_F(WidgetDocumentDialogsTest, ADialogWhoseWindowGoesWhileItWaitsGoesWithItAndAnswersCancel)
 {
     for (const Case& c : cases()) {

@@ -1,0 +1,94 @@
+#include "platform/DocumentManager.h"
+
+#include "platform/DocumentWindow.h"
+#include "platform/OpenDocument.h"
+#include "platform/OpeningWindow.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrion {
+
+// Opening a file without waiting for its storage: the read runs on a thread that nothing
+// waits for, not even the end of the application.
+
+void DocumentManager::startOpening(const QString& path, std::function<void(OpenDocument*)> done)
+{
+    for (PendingOpen& pending : m_pendingOpens) {
+        if (pending.path != path)
+            continue;
+        if (done)
+            pending.done.push_back(std::move(done));
+        if (pending.window) {
+            pending.window->raise();
+            pending.window->activateWindow();
+        }
+        return;
+    }
+    const quint64 id = ++m_lastOpenId;
+    PendingOpen pending { id, path, {}, nullptr };
+    if (done)
+        pending.done.push_back(std::move(done));
+    m_pendingOpens.push_back(std::move(pending));
+    const bool isStarted = m_readers.run<FileRead>(
+        DetachedThreads::Priority::User, [reader = m_fileReader, path] { return reader(path); },
+        [this, id](FileRead read) { finishOpening(id, std::move(read)); });
+    if (!isStarted) {
+        // No thread to be had: read here, as open() does.
+        finishOpening(id, m_fileReader(path));
+        return;
+    }
+    QTimer::singleShot(m_openingWindowDelay, this, [this, id] { showOpeningWindow(id); });
+}
+
+QWidget* DocumentManager::openingWindow(const QString& path) const
+{
+    const auto pending = std::find_if(
+        m_pendingOpens.begin(), m_pendingOpens.end(), [&path](const PendingOpen& open) { return open.path == path; });
+    return pending != m_pendingOpens.end() ? pending->window : nullptr;
+}
+
+void DocumentManager::showOpeningWindow(quint64 id)
+{
+    const auto pending = std::find_if(
+        m_pendingOpens.begin(), m_pendingOpens.end(), [id](const PendingOpen& open) { return open.id == id; });
+    if (pending == m_pendingOpens.end() || pending->window || !m_showsWindows)
+        return;
+    auto* window = new OpeningWindow(pending->path);
+    pending->window = window;
+    connect(window, &OpeningWindow::givenUp, this, [this, id] { finishOpening(id, std::nullopt); });
+    auto* quit = new QAction(window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Queued: the quit may take this very window.
+    connect(quit, &QAction::triggered, this, &DocumentManager::quit, Qt::QueuedConnection);
+    window->addAction(quit);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void DocumentManager::finishOpening(quint64 id, std::optional<FileRead> read)
+{
+    const auto pending = std::find_if(
+        m_pendingOpens.begin(), m_pendingOpens.end(), [id](const PendingOpen& open) { return open.id == id; });
+    // Given up already.
+    if (pending == m_pendingOpens.end())
+        return;
+    const PendingOpen open = std::move(*pending);
+    m_pendingOpens.erase(pending);
+    if (open.window) {
+        open.window->finish();
+        // Later: this may run inside the window's own close.
+        open.window->deleteLater();
+    }
+    OpenDocument* document = read && !m_isQuitting ? openRead(open.path, *read, OpenRequest::ByUser) : nullptr;
+    const QPointer<OpenDocument> guard(document);
+    for (const std::function<void(OpenDocument*)>& done : open.done)
+        done(guard);
+    Q_EMIT openingFinished();
+}
+
+} // namespace kestrion
