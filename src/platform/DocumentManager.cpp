@@ -101,11 +101,19 @@ OpenDocument* DocumentManager::documentForPath(const QString& path) const
 {
     // By identity, not spelling: a hard link, a linked folder or a name in another case on a
     // stick that ignores case is the same file.
-    const std::optional<FileIdentity> identity = FileIdentity::of(path);
-    if (!identity)
-        return nullptr;
+    // Only the file asked about is looked at: the others' identities were taken when they
+    // were read or written.
+    return documentWithIdentity(QFileInfo(path).canonicalFilePath(), FileIdentity::of(path));
+}
+
+OpenDocument* DocumentManager::documentWithIdentity(
+    const QString& canonical, const std::optional<FileIdentity>& identity) const
+{
     for (OpenDocument* document : m_documents) {
-        if (!document->isUntitled() && FileIdentity::of(document->filePath()) == identity)
+        if (document->isUntitled())
+            continue;
+        if ((!canonical.isEmpty() && document->filePath() == canonical)
+            || (identity && document->m_fileIdentity == identity))
             return document;
     }
     return nullptr;
@@ -155,9 +163,9 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
     const QString& canonical = read.canonicalPath;
     // A safety copy or an opened version opened by hand is the text of the window that keeps
     // it: two windows on one file would have one delete what the other saves.
-    const auto sameFile = std::find_if(m_documents.begin(), m_documents.end(),
-        [&canonical](const OpenDocument* document) { return document->filePath() == canonical; });
-    OpenDocument* existing = sameFile != m_documents.end() ? *sameFile : documentForRecoveryCopy(canonical);
+    OpenDocument* existing = documentWithIdentity(canonical, read.identity);
+    if (!existing)
+        existing = documentForRecoveryCopy(canonical);
     if (existing) {
         if (DocumentWindow* window = existing->window()) {
             if (window->isMinimized())
@@ -181,7 +189,10 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
         reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), read.error), request);
         return nullptr;
     }
-    return adoptRead(documentOf(canonical, read.contents, read.fingerprint, request), canonical);
+    std::unique_ptr<OpenDocument> document = documentOf(canonical, read.contents, read.fingerprint, request);
+    if (document)
+        document->m_fileIdentity = read.identity;
+    return adoptRead(std::move(document), canonical);
 }
 
 std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QString* error)

@@ -5,6 +5,7 @@
 #include "platform/DetachedThreads.h"
 #include "platform/DiskFingerprint.h"
 #include "platform/DocumentDialogs.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileWriteQueue.h"
 #include "platform/FileRead.h"
 #include "platform/FileWriter.h"
@@ -156,6 +157,8 @@ public:
 
     const std::vector<OpenDocument*>& documents() const { return m_documents; }
     OpenDocument* documentForPath(const QString& path) const;
+    // The titled document whose file has that path or identity.
+    OpenDocument* documentWithIdentity(const QString& canonical, const std::optional<FileIdentity>& identity) const;
 
     // The commands of the File menu. Each returns whether it did what was asked: for the open
     // dialog, whether files were chosen; each opens once read (startOpening); for a save,
@@ -247,6 +250,7 @@ private:
         // it holds the text all the same (its folder could not be synced after), else invalid.
         DiskFingerprint fingerprint;
         QString canonicalPath;
+        std::optional<FileIdentity> identity;
         QString error;
     };
     struct CopyOutcome {

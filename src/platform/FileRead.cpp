@@ -29,6 +29,7 @@ FileRead FileRead::of(const QString& path)
         return read;
     }
     read.status = Status::Read;
+    read.identity = FileIdentity::of(read.canonicalPath);
     read.fingerprint = DiskFingerprint::of(read.canonicalPath, read.contents);
     return read;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DiskFingerprint.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,7 @@ struct FileRead {
     QByteArray contents;
     // What the file was as it was read.
     DiskFingerprint fingerprint;
+    std::optional<FileIdentity> identity;
     // Why an unreadable file could not be read.
     QString error;
 

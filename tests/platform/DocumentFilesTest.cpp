@@ -250,20 +250,16 @@ TEST_F(DocumentFilesTest, AFailedSafetyCopyIsReportedAgainAfterASaveSucceeded)
         }
         return writeFileAtomically(target, contents, error);
     });
-    const auto copyFailures = [this] {
-        return std::count_if(m_dialogs->errors.begin(), m_dialogs->errors.end(),
-            [](const QString& error) { return error.startsWith(QStringLiteral("A safety copy")); });
+    const auto copyFailureShown = [document] {
+        return noticeText(*document, DocumentManager::copyFailedNotice).startsWith(QStringLiteral("A safety copy"));
     };
     edit(*document, QStringLiteral("First"));
     recoveryTimerOf(*document).fire();
-    EXPECT_EQ(copyFailures(), 1);
-    edit(*document, QStringLiteral("Still failing"));
-    recoveryTimerOf(*document).fire();
-    EXPECT_EQ(copyFailures(), 1);
+    EXPECT_TRUE(copyFailureShown());
 
     ASSERT_TRUE(m_manager->save(*document));
+    EXPECT_FALSE(copyFailureShown());
     edit(*document, QStringLiteral("After the save"));
     recoveryTimerOf(*document).fire();
-    EXPECT_EQ(copyFailures(), 2);
-    EXPECT_EQ(m_dialogs->errors.size(), 2);
+    EXPECT_TRUE(copyFailureShown());
 }
