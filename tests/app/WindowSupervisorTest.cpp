@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -570,6 +571,10 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
                     if (row->toolTip().endsWith(QStringLiteral("/s0.md")))
                         row->click();
                 }
+                // The row's file is read on a thread of its own: its answer may take a while on a busy machine.
+                QDeadlineTimer deadline(10000);
+                while (dialogs().errors.empty() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 settle();
                 EXPECT_EQ(dialogs().errors.size(), 1);
             },
