@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -172,23 +173,51 @@ void KestrionApplication::openHandedOverFiles(const QStringList& paths)
 {
     if (!m_documentManager)
         return;
-    // One at a time, in the order they came: a later launch's files wait while the report of
-    // an earlier one is open.
-    m_waitingHandOvers.append(paths);
+    // Without files: a step that brings this instance forward.
+    if (paths.isEmpty())
+        m_waitingHandOvers.append(std::nullopt);
+    for (const QString& path : paths)
+        m_waitingHandOvers.append(path);
+    openWaitingHandOvers();
+}
+
+void KestrionApplication::openWaitingHandOvers()
+{
+    // One file at a time, in the order they came, each read off this thread: the next waits
+    // until the one before has opened, been given up or had its failure reported, so a later
+    // launch's files wait while the report of an earlier one is open.
     if (m_isOpeningHandOver)
         return;
     m_isOpeningHandOver = true;
-    while (!m_waitingHandOvers.isEmpty() && !m_isTerminating)
-        openHandOver(m_waitingHandOvers.takeFirst());
+    while (!m_waitingHandOvers.isEmpty() && !m_isTerminating) {
+        const std::optional<QString> path = m_waitingHandOvers.takeFirst();
+        if (!path) {
+            bringForward();
+            continue;
+        }
+        const auto isAnswered = std::make_shared<bool>(false);
+        const QPointer<KestrionApplication> guard(this);
+        m_documentManager->startOpening(
+            *path,
+            [guard, isAnswered](OpenDocument*) {
+                *isAnswered = true;
+                if (!guard || !guard->m_isAwaitingHandOver)
+                    return;
+                guard->m_isAwaitingHandOver = false;
+                guard->m_isOpeningHandOver = false;
+                guard->openWaitingHandOvers();
+            },
+            DocumentManager::OpenRequest::FromLaterLaunch);
+        if (!*isAnswered) {
+            m_isAwaitingHandOver = true;
+            return;
+        }
+    }
     m_isOpeningHandOver = false;
 }
 
-void KestrionApplication::openHandOver(const QStringList& paths)
+void KestrionApplication::bringForward()
 {
-    m_documentManager->openAll(paths, DocumentManager::OpenRequest::FromLaterLaunch);
-    if (!paths.isEmpty())
-        return;
-    // Started again without files: bring this instance forward.
     if (m_supervisor) {
         m_supervisor->handleReopen();
         if (m_supervisor->documentWindowCount() == 0)

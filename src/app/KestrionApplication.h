@@ -70,7 +70,9 @@ private:
     void handleTerminationSignals();
     void endBySignal();
     void openHandedOverFiles(const QStringList& paths);
-    void openHandOver(const QStringList& paths);
+    void openWaitingHandOvers();
+    // Started again without files: brings this instance forward.
+    void bringForward();
     void saveForShutdown();
 
     Setup m_setup;
@@ -80,9 +82,11 @@ private:
     std::unique_ptr<DocumentManager> m_documentManager;
     // After the manager: it goes first.
     std::unique_ptr<WindowSupervisor> m_supervisor;
-    // Hand-overs that came while an earlier one was still reporting what it could not open.
-    QList<QStringList> m_waitingHandOvers;
+    // The files later launches handed over, not yet opened; none for a launch without files.
+    QList<std::optional<QString>> m_waitingHandOvers;
     bool m_isOpeningHandOver = false;
+    // A handed-over file's read has not answered yet.
+    bool m_isAwaitingHandOver = false;
     bool m_isTerminating = false;
 };
 

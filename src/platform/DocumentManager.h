@@ -6,8 +6,8 @@
 #include "platform/DiskFingerprint.h"
 #include "platform/DocumentDialogs.h"
 #include "platform/FileIdentity.h"
-#include "platform/FileWriteQueue.h"
 #include "platform/FileRead.h"
+#include "platform/FileWriteQueue.h"
 #include "platform/FileWriter.h"
 #include "platform/RecentDocuments.h"
 
@@ -128,7 +128,9 @@ public:
     // saying so, which gives the open up on Stop, Escape or its close; an answer that comes
     // after that, or during a quit, is dropped. done gets the document, or null when none
     // opened. A file already being read is not read twice: its waiting window comes forward.
-    void startOpening(const QString& path, std::function<void(OpenDocument*)> done = {});
+    // The request says how a file that cannot be opened is reported.
+    void startOpening(
+        const QString& path, std::function<void(OpenDocument*)> done = {}, OpenRequest request = OpenRequest::ByUser);
     // Some read started by startOpening has neither answered nor been given up.
     bool isOpening() const { return !m_pendingOpens.empty(); }
     // Tests put their own in; the default is FileRead::of.
@@ -421,6 +423,7 @@ private:
         QString path;
         std::vector<std::function<void(OpenDocument*)>> done;
         OpeningWindow* window = nullptr;
+        OpenRequest request = OpenRequest::ByUser;
     };
     void showOpeningWindow(quint64 id);
     // The read answered, or with none, was given up.

@@ -15,7 +15,7 @@ namespace kestrion {
 // Opening a file without waiting for its storage: the read runs on a thread that nothing
 // waits for, not even the end of the application.
 
-void DocumentManager::startOpening(const QString& path, std::function<void(OpenDocument*)> done)
+void DocumentManager::startOpening(const QString& path, std::function<void(OpenDocument*)> done, OpenRequest request)
 {
     for (PendingOpen& pending : m_pendingOpens) {
         if (pending.path != path)
@@ -29,7 +29,7 @@ void DocumentManager::startOpening(const QString& path, std::function<void(OpenD
         return;
     }
     const quint64 id = ++m_lastOpenId;
-    PendingOpen pending { id, path, {}, nullptr };
+    PendingOpen pending { id, path, {}, nullptr, request };
     if (done)
         pending.done.push_back(std::move(done));
     m_pendingOpens.push_back(std::move(pending));
@@ -84,7 +84,7 @@ void DocumentManager::finishOpening(quint64 id, std::optional<FileRead> read)
         // Later: this may run inside the window's own close.
         open.window->deleteLater();
     }
-    OpenDocument* document = read && !m_isQuitting ? openRead(open.path, *read, OpenRequest::ByUser) : nullptr;
+    OpenDocument* document = read && !m_isQuitting ? openRead(open.path, *read, open.request) : nullptr;
     const QPointer<OpenDocument> guard(document);
     for (const std::function<void(OpenDocument*)>& done : open.done)
         done(guard);

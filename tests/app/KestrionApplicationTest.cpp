@@ -9,6 +9,7 @@
 #include "mindmap/MindMapCanvas.h"
 #include "platform/DocumentManager.h"
 #include "platform/DocumentWindow.h"
+#include "platform/FileRead.h"
 #include "platform/NoticeBar.h"
 #include "platform/OpenDocument.h"
 #include "platform/Preferences.h"
@@ -31,6 +32,7 @@
 #include "platform/WindowPlacement.h"
 #include "support/HandOverMessage.h"
 #include "support/RoomyScreen.h"
+#include "support/StallingLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +324,35 @@ TEST_F(KestrionApplicationTest, ALaterLaunchsFileThatCannotBeOpenedIsSaidInTheWi
     ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = window->findChild<NoticeBar*>()) != nullptr; }, 3000));
     EXPECT_EQ(window->notice(DocumentManager::openFailedNotice + notice->text()), notice);
     EXPECT_TRUE(notice->text().contains(QDir::toNativeSeparators(missing))) << notice->text().toStdString();
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(KestrionApplicationTest, ALaterLaunchsFileWhoseReadNeverAnswersHoldsNothingAndTheOrderIsKept)
+{
+    KestrionApplication& running = make(mode({}));
+    ASSERT_EQ(running.launch({ writeSermon(QStringLiteral("open.md")) }), std::nullopt);
+    DocumentManager& manager = *running.documentManager();
+    test::Stalling<FileRead> reader;
+    manager.setFileReader(reader.with(&FileRead::of));
+    const QString stalled = writeSermon(QStringLiteral("stalled.md"));
+    const QString next = writeSermon(QStringLiteral("next.md"));
+    const std::vector<OpenDocument*>& documents = manager.documents();
+
+    // The launch is answered while the read waits, and the loop keeps running.
+    EXPECT_EQ(make(mode({})).launch({ stalled }), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
+    EXPECT_EQ(reader.state->onMainThread, 0);
+    EXPECT_TRUE(manager.isOpening());
+    // A later launch's file waits its turn.
+    EXPECT_EQ(make(mode({})).launch({ next }), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(documents.size(), 1u);
+
+    reader.state->release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 3u; }, 3000));
+    EXPECT_EQ(documents[1]->filePath(), stalled);
+    EXPECT_EQ(documents[2]->filePath(), next);
+    EXPECT_EQ(reader.state->onMainThread, 0);
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
