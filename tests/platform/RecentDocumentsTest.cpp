@@ -57,9 +57,11 @@ TEST_F(RecentDocumentsTest, TheListIsWhatItStoresAndFilesFoundGoneLeaveItOffTheM
     recent.add(b);
     EXPECT_EQ(recent.paths(), QStringList({ b, stalled, a }));
 
-    // Asked again while it still waits, it is not looked up a second time.
+    // Asked again while it still waits, it is not looked up a second time; the others are,
+    // unless their first answer has not come back yet.
     recent.checkPaths();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lookup.state->calls == 5; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lookup.state->calls >= 4; }, 5000));
+    QTest::qWait(200);
     EXPECT_EQ(lookup.state->stalled, 1);
     EXPECT_EQ(lookup.state->onMainThread, 0);
     lookup.state->release.release();
