@@ -101,19 +101,23 @@ OpenDocument* DocumentManager::documentForPath(const QString& path) const
 {
     // By identity, not spelling: a hard link, a linked folder or a name in another case on a
     // stick that ignores case is the same file.
-    // Only the file asked about is looked at: the others' identities were taken when they
-    // were read or written.
     return documentWithIdentity(QFileInfo(path).canonicalFilePath(), FileIdentity::of(path));
 }
 
 OpenDocument* DocumentManager::documentWithIdentity(
     const QString& canonical, const std::optional<FileIdentity>& identity) const
 {
+    if (!canonical.isEmpty()) {
+        for (OpenDocument* document : m_documents) {
+            if (!document->isUntitled() && document->filePath() == canonical)
+                return document;
+        }
+    }
+    if (!identity)
+        return nullptr;
+    // Looked up anew: a file deleted since leaves its inode to be given to another.
     for (OpenDocument* document : m_documents) {
-        if (document->isUntitled())
-            continue;
-        if ((!canonical.isEmpty() && document->filePath() == canonical)
-            || (identity && document->m_fileIdentity == identity))
+        if (!document->isUntitled() && FileIdentity::of(document->filePath()) == identity)
             return document;
     }
     return nullptr;
@@ -190,8 +194,6 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
         return nullptr;
     }
     std::unique_ptr<OpenDocument> document = documentOf(canonical, read.contents, read.fingerprint, request);
-    if (document)
-        document->m_fileIdentity = read.identity;
     return adoptRead(std::move(document), canonical);
 }
 
