@@ -246,7 +246,10 @@ std::pair<QString, DiskFingerprint> DocumentManager::recoveryNote(OpenDocument& 
 
 void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray& contents)
 {
-    auto [origin, fingerprint] = recoveryNote(document);
+    // Named, not bound: clang before 16 captures no structured binding.
+    const std::pair<QString, DiskFingerprint> note = recoveryNote(document);
+    const QString& origin = note.first;
+    const DiskFingerprint& fingerprint = note.second;
     std::shared_ptr<RecoveryCopy> copy = document.m_recoveryCopy;
     document.m_isRecoveryWriteInFlight = true;
     const QPointer<OpenDocument> guard = beginWrite(document);
