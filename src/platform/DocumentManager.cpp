@@ -101,23 +101,23 @@ OpenDocument* DocumentManager::documentForPath(const QString& path) const
 {
     // By identity, not spelling: a hard link, a linked folder or a name in another case on a
     // stick that ignores case is the same file.
+    // Only the file asked about is looked at: the others' identities were taken when they
+    // were read or written.
     return documentWithIdentity(QFileInfo(path).canonicalFilePath(), FileIdentity::of(path));
 }
 
 OpenDocument* DocumentManager::documentWithIdentity(
     const QString& canonical, const std::optional<FileIdentity>& identity) const
 {
-    if (!canonical.isEmpty()) {
-        for (OpenDocument* document : m_documents) {
-            if (!document->isUntitled() && document->filePath() == canonical)
-                return document;
-        }
-    }
-    if (!identity)
-        return nullptr;
-    // Looked up anew: a file deleted since leaves its inode to be given to another.
     for (OpenDocument* document : m_documents) {
-        if (!document->isUntitled() && FileIdentity::of(document->filePath()) == identity)
+        if (document->isUntitled())
+            continue;
+        if (!canonical.isEmpty() && document->filePath() == canonical)
+            return document;
+        // A deleted file's inode may have gone to a new one since: the window's file is looked
+        // up anew, but only when it seems to be the one asked about, so on the same device,
+        // which has just answered.
+        if (identity && document->m_fileIdentity == identity && FileIdentity::of(document->filePath()) == identity)
             return document;
     }
     return nullptr;
@@ -194,6 +194,8 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
         return nullptr;
     }
     std::unique_ptr<OpenDocument> document = documentOf(canonical, read.contents, read.fingerprint, request);
+    if (document)
+        document->m_fileIdentity = read.identity;
     return adoptRead(std::move(document), canonical);
 }
 
@@ -218,7 +220,11 @@ std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical
         reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), error), request);
         return nullptr;
     }
-    return documentOf(canonical, *read, DiskFingerprint::of(canonical, *read), request);
+    std::unique_ptr<OpenDocument> document
+        = documentOf(canonical, *read, DiskFingerprint::of(canonical, *read), request);
+    if (document)
+        document->m_fileIdentity = FileIdentity::of(canonical);
+    return document;
 }
 
 std::unique_ptr<OpenDocument> DocumentManager::documentOf(

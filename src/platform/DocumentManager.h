@@ -252,6 +252,7 @@ private:
         // it holds the text all the same (its folder could not be synced after), else invalid.
         DiskFingerprint fingerprint;
         QString canonicalPath;
+        std::optional<FileIdentity> identity;
         QString error;
     };
     struct CopyOutcome {

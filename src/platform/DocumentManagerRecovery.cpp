@@ -75,6 +75,7 @@ OpenDocument* DocumentManager::recoverIntoFile(
 
     std::unique_ptr<OpenDocument> document(new OpenDocument(*this, std::move(sermon)));
     document->m_filePath = canonical;
+    document->m_fileIdentity = FileIdentity::of(canonical);
     // What the file was when the text was kept: saving over anything else asks first.
     document->m_fingerprint = copy->originFingerprint();
     document->m_savedContents = onDisk;

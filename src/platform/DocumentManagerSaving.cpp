@@ -221,6 +221,7 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
     }
     outcome.kind = SaveOutcome::Kind::Written;
     outcome.canonicalPath = QFileInfo(request.path).canonicalFilePath();
+    outcome.identity = FileIdentity::of(outcome.canonicalPath);
     outcome.fingerprint = DiskFingerprint::ofWritten(outcome.canonicalPath, request.contents);
     return outcome;
 }
@@ -250,6 +251,7 @@ DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, c
         document.m_recoveredFrom.clear();
     }
     markWritten(document, request, outcome.fingerprint);
+    document.m_fileIdentity = outcome.identity;
     reportWriteWarning(document, outcome.error);
     if (request.isSaveAs) {
         // The note of a kept opened version names the window's file.

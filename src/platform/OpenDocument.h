@@ -2,6 +2,7 @@
 
 #include "platform/AutosaveTimer.h"
 #include "platform/DiskFingerprint.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -92,6 +93,9 @@ private:
     QString m_proposedName;
     // What the file held when it was last read or written by us.
     DiskFingerprint m_fingerprint;
+    // The file's identity as last read or written off the main thread: telling the same file
+    // by it looks at no other window's file, which may lie on storage that stopped answering.
+    std::optional<FileIdentity> m_fileIdentity;
     // The sermon's text as it was last read or saved (shared with the fingerprint of what we
     // wrote); for an untitled document, as it was made.
     QByteArray m_savedContents;

@@ -235,6 +235,33 @@ TEST_F(DocumentFilesTest, TheSameFileIsKnownByItsIdentityNotItsSpelling)
     EXPECT_EQ(readFile(inFolder), "# Other\n");
 }
 
+// A window's file is known by what it is now: a deleted file's inode may pass to another file,
+// and a save makes a new one.
+TEST_F(DocumentFilesTest, AWindowsFileIsKnownByWhatItIsNowNotByWhatItWasWhenRead)
+{
+    const QString gone = writeFile(QStringLiteral("gone.md"), sermonText);
+    // Holds the deleted file's inode, as a new file given it would.
+    const QString heir = path(QStringLiteral("heir.md"));
+    ASSERT_EQ(::link(QFile::encodeName(gone).constData(), QFile::encodeName(heir).constData()), 0);
+    OpenDocument* deleted = m_manager->open(gone);
+    ASSERT_NE(deleted, nullptr);
+    ASSERT_TRUE(QFile::remove(gone));
+    OpenDocument* other = m_manager->open(heir);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, deleted);
+
+    const QString file = writeFile(QStringLiteral("saved.md"), sermonText);
+    OpenDocument* saved = m_manager->open(file);
+    ASSERT_NE(saved, nullptr);
+    edit(*saved, QStringLiteral("Saved Anew"));
+    ASSERT_TRUE(m_manager->save(*saved));
+    ASSERT_TRUE(m_manager->waitForWrites());
+    const QString link = path(QStringLiteral("saved-link.md"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_EQ(m_manager->open(link), saved);
+    EXPECT_EQ(m_manager->documents().size(), 3u);
+}
+
 // The report is once while the trouble lasts: a save in between ends it, and the next failed
 // copy is reported again.
 TEST_F(DocumentFilesTest, AFailedSafetyCopyIsReportedAgainAfterASaveSucceeded)
