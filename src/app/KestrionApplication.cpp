@@ -122,6 +122,8 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
     if (!m_setup.recoveryFolder.isEmpty())
         m_documentManager->setRecoveryFolder(m_setup.recoveryFolder);
     m_documentManager->setShowsWindows(m_setup.showsWindows);
+    if (m_setup.fileReader)
+        m_documentManager->setFileReader(m_setup.fileReader);
     Preferences* preferences = m_setup.preferences;
     CheckForUpdatesViewModel* updates = m_updates.get();
     m_documentManager->setWindowFactory(
@@ -148,72 +150,89 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
         m_documentManager->recoverUnsavedDocuments();
         m_documentManager->clearLeftoverOpenedVersions();
     }
+    // Read like any other open, so that a file on storage that stopped answering holds no
+    // window: the welcome window waits for the answers, and later launches' files wait their turn.
+    m_launchHasFiles = !files.isEmpty();
+    m_isOpeningLaunchFiles = true;
+    for (const QString& file : files)
+        m_waitingSteps.append({ Step::Kind::OpenLaunchFile, file });
+    m_waitingSteps.append({ Step::Kind::FinishLaunching, {} });
+    m_isInLaunch = true;
+    runWaitingSteps();
+    m_isInLaunch = false;
     // A signal during a report ends the launch there: its loops are over.
-    for (const QString& file : files) {
-        if (m_isTerminating)
-            break;
-        m_documentManager->open(file);
-    }
     if (m_isTerminating)
         return 0;
+    return m_launchExitCode;
+}
 
+void KestrionApplication::finishLaunching()
+{
+    m_isOpeningLaunchFiles = false;
     // The welcome window when nothing else is on screen, also after the files asked for could
     // not be opened (each was reported already).
     if (m_supervisor) {
         m_supervisor->finishLaunching();
-        return std::nullopt;
+        return;
     }
     // Without a supervisor no window would ever come.
-    if (m_documentManager->documents().empty() && (!files.isEmpty() || mode.isUITestFixture))
-        return 1;
-    return std::nullopt;
+    if (!m_documentManager->documents().empty() || (!m_launchHasFiles && !m_setup.mode.isUITestFixture))
+        return;
+    if (m_isInLaunch)
+        m_launchExitCode = 1;
+    else
+        QCoreApplication::exit(1);
 }
 
 void KestrionApplication::openHandedOverFiles(const QStringList& paths)
 {
     if (!m_documentManager)
         return;
-    // Without files: a step that brings this instance forward.
     if (paths.isEmpty())
-        m_waitingHandOvers.append(std::nullopt);
+        m_waitingSteps.append({ Step::Kind::BringForward, {} });
     for (const QString& path : paths)
-        m_waitingHandOvers.append(path);
-    openWaitingHandOvers();
+        m_waitingSteps.append({ Step::Kind::OpenHandedOver, path });
+    runWaitingSteps();
 }
 
-void KestrionApplication::openWaitingHandOvers()
+void KestrionApplication::runWaitingSteps()
 {
     // One file at a time, in the order they came, each read off this thread: the next waits
     // until the one before has opened, been given up or had its failure reported, so a later
     // launch's files wait while the report of an earlier one is open.
-    if (m_isOpeningHandOver)
+    if (m_isRunningSteps)
         return;
-    m_isOpeningHandOver = true;
-    while (!m_waitingHandOvers.isEmpty() && !m_isTerminating) {
-        const std::optional<QString> path = m_waitingHandOvers.takeFirst();
-        if (!path) {
+    m_isRunningSteps = true;
+    while (!m_waitingSteps.isEmpty() && !m_isTerminating) {
+        const Step step = m_waitingSteps.takeFirst();
+        if (step.kind == Step::Kind::BringForward) {
             bringForward();
+            continue;
+        }
+        if (step.kind == Step::Kind::FinishLaunching) {
+            finishLaunching();
             continue;
         }
         const auto isAnswered = std::make_shared<bool>(false);
         const QPointer<KestrionApplication> guard(this);
         m_documentManager->startOpening(
-            *path,
+            step.path,
             [guard, isAnswered](OpenDocument*) {
                 *isAnswered = true;
-                if (!guard || !guard->m_isAwaitingHandOver)
+                if (!guard || !guard->m_isAwaitingOpen)
                     return;
-                guard->m_isAwaitingHandOver = false;
-                guard->m_isOpeningHandOver = false;
-                guard->openWaitingHandOvers();
+                guard->m_isAwaitingOpen = false;
+                guard->m_isRunningSteps = false;
+                guard->runWaitingSteps();
             },
-            DocumentManager::OpenRequest::FromLaterLaunch);
+            step.kind == Step::Kind::OpenLaunchFile ? DocumentManager::OpenRequest::ByUser
+                                                    : DocumentManager::OpenRequest::FromLaterLaunch);
         if (!*isAnswered) {
-            m_isAwaitingHandOver = true;
+            m_isAwaitingOpen = true;
             return;
         }
     }
-    m_isOpeningHandOver = false;
+    m_isRunningSteps = false;
 }
 
 void KestrionApplication::bringForward()

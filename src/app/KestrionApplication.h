@@ -2,6 +2,7 @@
 
 #include "app/LaunchMode.h"
 #include "platform/DocumentDialogs.h"
+#include "platform/FileRead.h"
 
 #include <QList>
 #include <QObject>
@@ -40,6 +41,8 @@ public:
         bool showsWindows = true;
         // Where "Check for Updates…" reads; empty: the build's feed, if it has one.
         QUrl updateFeed;
+        // Null: files are read as they are.
+        FileReader fileReader;
 
         // This process's launch mode, preferences and hand-over name.
         static Setup standard();
@@ -52,9 +55,12 @@ public:
     ~KestrionApplication() override;
 
     // Starts up. Returns an exit code when the process should end at once (its files went to
-    // the running instance, nothing it was asked to open could be opened, or a signal ended
-    // it); none when the event loop should run.
+    // the running instance, or a signal ended it); none when the event loop should run. The
+    // files are read off this thread, each reported or opened once its storage answers; when
+    // no window would ever come of them, the event loop ends with 1.
     std::optional<int> launch(const QStringList& files);
+    // Some file named at launch has neither opened, been reported nor been given up.
+    bool isOpeningLaunchFiles() const { return m_isOpeningLaunchFiles; }
 
     const LaunchMode& mode() const { return m_setup.mode; }
     // Null in a hidden test run.
@@ -69,8 +75,22 @@ public:
 private:
     void handleTerminationSignals();
     void endBySignal();
+    // What the launch and later launches asked for, done one step at a time in the order asked.
+    struct Step {
+        enum class Kind {
+            OpenLaunchFile,
+            OpenHandedOver,
+            // A later launch without files.
+            BringForward,
+            FinishLaunching,
+        };
+        Kind kind;
+        QString path;
+    };
+
     void openHandedOverFiles(const QStringList& paths);
-    void openWaitingHandOvers();
+    void runWaitingSteps();
+    void finishLaunching();
     // Started again without files: brings this instance forward.
     void bringForward();
     void saveForShutdown();
@@ -82,11 +102,15 @@ private:
     std::unique_ptr<DocumentManager> m_documentManager;
     // After the manager: it goes first.
     std::unique_ptr<WindowSupervisor> m_supervisor;
-    // The files later launches handed over, not yet opened; none for a launch without files.
-    QList<std::optional<QString>> m_waitingHandOvers;
-    bool m_isOpeningHandOver = false;
-    // A handed-over file's read has not answered yet.
-    bool m_isAwaitingHandOver = false;
+    QList<Step> m_waitingSteps;
+    bool m_isRunningSteps = false;
+    // A file's read has not answered yet.
+    bool m_isAwaitingOpen = false;
+    bool m_isOpeningLaunchFiles = false;
+    bool m_launchHasFiles = false;
+    // Inside launch(), which returns the exit code itself: its loop has not begun.
+    bool m_isInLaunch = false;
+    std::optional<int> m_launchExitCode;
     bool m_isTerminating = false;
 };
 

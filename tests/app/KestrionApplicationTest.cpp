@@ -123,8 +123,17 @@ protected:
         setup.recoveryFolder = path(QStringLiteral("recovery"));
         setup.dialogs = std::make_unique<RecordingDialogs>(m_errors, m_onError);
         setup.showsWindows = false;
+        setup.fileReader = m_fileReader;
         m_applications.push_back(std::make_unique<KestrionApplication>(std::move(setup)));
         return *m_applications.back();
+    }
+
+    // Launches, then runs the loop until the files named have opened or been reported.
+    static std::optional<int> launched(KestrionApplication& app, const QStringList& files)
+    {
+        const std::optional<int> exitCode = app.launch(files);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.isOpeningLaunchFiles(); }, 10000));
+        return exitCode;
     }
 
     QString writeSermon(const QString& name)
@@ -140,6 +149,7 @@ protected:
     Preferences m_preferences;
     QStringList m_errors;
     std::function<void()> m_onError;
+    FileReader m_fileReader;
     std::vector<std::unique_ptr<KestrionApplication>> m_applications;
 };
 
@@ -178,7 +188,7 @@ TEST_F(KestrionApplicationTest, ASermonWindowFitsASmallScreenWholeAndCanShrinkTo
     const QRect area(0, 24, 800, 476);
     WindowPlacement::setAvailableAreaOverride(area);
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({ writeSermon(QStringLiteral("small.md")) }), std::nullopt);
+    EXPECT_EQ(launched(app, { writeSermon(QStringLiteral("small.md")) }), std::nullopt);
     auto* window = dynamic_cast<SermonWindow*>(app.documentManager()->documents().front()->window());
     ASSERT_NE(window, nullptr);
     // Made to fit, and kept on the screen when placed off it.
@@ -204,7 +214,7 @@ TEST_F(KestrionApplicationTest, TestRunStaysHiddenAndWritesNothing)
 {
     const QString file = writeSermon(QStringLiteral("a.md"));
     KestrionApplication& app = make(mode({ LaunchMode::uiTestFixtureArgument }, true));
-    EXPECT_EQ(app.launch({ file }), std::nullopt);
+    EXPECT_EQ(launched(app, { file }), std::nullopt);
     EXPECT_EQ(app.documentManager(), nullptr);
     EXPECT_EQ(app.singleInstance(), nullptr);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Documents/kestrion-ui-test.md"))));
@@ -216,7 +226,7 @@ TEST_F(KestrionApplicationTest, NormalLaunchOpensItsFilesAndTakesLaterLaunchesFi
     const QString first = writeSermon(QStringLiteral("first.md"));
     const QString second = writeSermon(QStringLiteral("second.md"));
     KestrionApplication& running = make(mode({}));
-    EXPECT_EQ(running.launch({ first }), std::nullopt);
+    EXPECT_EQ(launched(running, { first }), std::nullopt);
     ASSERT_NE(running.singleInstance(), nullptr);
     EXPECT_TRUE(running.singleInstance()->isListening());
     ASSERT_EQ(running.documentManager()->documents().size(), 1u);
@@ -243,7 +253,7 @@ TEST_F(KestrionApplicationTest, EveryLaterLaunchHasItsFilesOpenedNotOnlyTheFirst
 {
     const RoomyScreen screen;
     KestrionApplication& running = make(mode({}));
-    ASSERT_EQ(running.launch({ writeSermon(QStringLiteral("first.md")) }), std::nullopt);
+    ASSERT_EQ(launched(running, { writeSermon(QStringLiteral("first.md")) }), std::nullopt);
     const std::vector<OpenDocument*>& documents = running.documentManager()->documents();
     // One after the other, each once the one before was answered and its file opened.
     for (const QString& name :
@@ -310,7 +320,7 @@ TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneL
 TEST_F(KestrionApplicationTest, ALaterLaunchsFileThatCannotBeOpenedIsSaidInTheWindowInFrontWithoutTakingItsKeys)
 {
     KestrionApplication& running = make(mode({}));
-    ASSERT_EQ(running.launch({ writeSermon(QStringLiteral("open.md")) }), std::nullopt);
+    ASSERT_EQ(launched(running, { writeSermon(QStringLiteral("open.md")) }), std::nullopt);
     const std::vector<OpenDocument*>& documents = running.documentManager()->documents();
     ASSERT_EQ(documents.size(), 1u);
     DocumentWindow* window = documents.front()->window();
@@ -330,7 +340,7 @@ TEST_F(KestrionApplicationTest, ALaterLaunchsFileThatCannotBeOpenedIsSaidInTheWi
 TEST_F(KestrionApplicationTest, ALaterLaunchsFileWhoseReadNeverAnswersHoldsNothingAndTheOrderIsKept)
 {
     KestrionApplication& running = make(mode({}));
-    ASSERT_EQ(running.launch({ writeSermon(QStringLiteral("open.md")) }), std::nullopt);
+    ASSERT_EQ(launched(running, { writeSermon(QStringLiteral("open.md")) }), std::nullopt);
     DocumentManager& manager = *running.documentManager();
     test::Stalling<FileRead> reader;
     manager.setFileReader(reader.with(&FileRead::of));
@@ -354,6 +364,36 @@ TEST_F(KestrionApplicationTest, ALaterLaunchsFileWhoseReadNeverAnswersHoldsNothi
     EXPECT_EQ(documents[2]->filePath(), next);
     EXPECT_EQ(reader.state->onMainThread, 0);
     EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(KestrionApplicationTest, ALaunchsFileWhoseReadNeverAnswersHoldsNothingAndTheWelcomeWindowWaitsForIt)
+{
+    test::Stalling<FileRead> reader;
+    m_fileReader = reader.with(&FileRead::of);
+    const QString stalled = writeSermon(QStringLiteral("stalled.md"));
+    KestrionApplication& app = make(mode({}));
+    EXPECT_EQ(app.launch({ stalled, path(QStringLiteral("missing.md")) }), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
+    EXPECT_TRUE(app.isOpeningLaunchFiles());
+    EXPECT_TRUE(app.supervisor()->isLaunching());
+    EXPECT_EQ(app.supervisor()->welcomeWindow(), nullptr);
+    // A later launch's file waits its turn, after the launch's own.
+    const QString next = writeSermon(QStringLiteral("next.md"));
+    EXPECT_EQ(make(mode({})).launch({ next }), 0);
+    QTest::qWait(50);
+    const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
+    EXPECT_TRUE(documents.empty());
+    EXPECT_TRUE(m_errors.isEmpty());
+
+    reader.state->release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2u; }, 3000));
+    EXPECT_EQ(documents[0]->filePath(), stalled);
+    EXPECT_EQ(documents[1]->filePath(), next);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.front().contains(QStringLiteral("missing.md")));
+    EXPECT_FALSE(app.isOpeningLaunchFiles());
+    EXPECT_FALSE(app.supervisor()->isLaunching());
+    EXPECT_EQ(reader.state->onMainThread, 0);
 }
 
 TEST_F(KestrionApplicationTest, LaunchWithoutFilesShowsTheWelcomeWindowInsteadOfADocument)
@@ -427,7 +467,7 @@ TEST_F(KestrionApplicationTest, LaunchWhoseFilesAllFailReportsThemAndShowsTheWel
 {
     // A file that moved since the file manager listed it: the error, then the welcome window.
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({ path(QStringLiteral("missing.md")) }), std::nullopt);
+    EXPECT_EQ(launched(app, { path(QStringLiteral("missing.md")) }), std::nullopt);
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.front().contains(QStringLiteral("missing.md")));
     ASSERT_NE(app.supervisor(), nullptr);
@@ -462,7 +502,7 @@ TEST_F(KestrionApplicationTest, LaunchClearsTheOpenedVersionsACrashLeft)
     {
         KestrionApplication& crashed = make(mode({}));
         ASSERT_EQ(
-            crashed.launch({ writeSermon(QStringLiteral("a.md")), writeSermon(QStringLiteral("b.md")) }), std::nullopt);
+            launched(crashed, { writeSermon(QStringLiteral("a.md")), writeSermon(QStringLiteral("b.md")) }), std::nullopt);
         ASSERT_EQ(crashed.documentManager()->documents().size(), 2u);
         for (OpenDocument* document : crashed.documentManager()->documents()) {
             document->document().recordUndo(std::nullopt, &document->undoManager());
@@ -485,7 +525,7 @@ TEST_F(KestrionApplicationTest, RestartWithAFileACrashLeftTextForOpensOneWindowH
     const QString file = writeSermon(QStringLiteral("crash.md"));
     {
         KestrionApplication& crashed = make(mode({}));
-        ASSERT_EQ(crashed.launch({ file }), std::nullopt);
+        ASSERT_EQ(launched(crashed, { file }), std::nullopt);
         OpenDocument* document = crashed.documentManager()->documents().front();
         MindMapCanvas* canvas = qobject_cast<SermonWindow*>(document->window())->contentView()->mindMapCanvas();
         canvas->beginEditingNode(document->document().root()->id(), false);
@@ -495,7 +535,7 @@ TEST_F(KestrionApplicationTest, RestartWithAFileACrashLeftTextForOpensOneWindowH
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     KestrionApplication& app = make(mode({}));
-    ASSERT_EQ(app.launch({ file }), std::nullopt);
+    ASSERT_EQ(launched(app, { file }), std::nullopt);
     KestrionApplication& later = make(mode({}));
     EXPECT_EQ(later.launch({ file }), 0);
     const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
@@ -542,7 +582,10 @@ TEST_F(KestrionApplicationTest, ATerminationWhileTheLaunchReportsAFileEndsThePro
         reportEnded = loop.exec();
     };
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({ path(QStringLiteral("missing.md")), later }), 0);
+    EXPECT_EQ(app.launch({ path(QStringLiteral("missing.md")), later }), std::nullopt);
+    // The loop main() runs, in which the report comes.
+    QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(reportEnded, 0);
     // Nothing more after the report: no other file, no welcome window.
     EXPECT_EQ(m_errors.size(), 1);
@@ -561,7 +604,7 @@ TEST_F(KestrionApplicationTest, ATerminationWhileTheLaunchWaitsForABusyInstanceE
     ASSERT_TRUE(busy.listen(path(QStringLiteral("instance.socket"))));
     QTimer::singleShot(300, &busy, [] { ::raise(SIGTERM); });
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({ writeSermon(QStringLiteral("a.md")) }), 0);
+    EXPECT_EQ(launched(app, { writeSermon(QStringLiteral("a.md")) }), 0);
     EXPECT_EQ(app.documentManager(), nullptr);
     EXPECT_FALSE(app.singleInstance()->isListening());
     EXPECT_TRUE(busy.isListening());
@@ -575,7 +618,7 @@ TEST_F(KestrionApplicationTest, WordsStillBeingTypedAreSavedAndClosedWithTheDocu
 {
     const QString file = writeSermon(QStringLiteral("typing.md"));
     KestrionApplication& app = make(mode({}));
-    ASSERT_EQ(app.launch({ file }), std::nullopt);
+    ASSERT_EQ(launched(app, { file }), std::nullopt);
     DocumentManager& manager = *app.documentManager();
     ASSERT_EQ(manager.documents().size(), 1u);
     OpenDocument* document = manager.documents().front();
@@ -645,7 +688,7 @@ TEST_F(KestrionApplicationTest, WordsTypedInTheColumnsAreSavedAndClosedWithTheDo
 {
     const QString file = writeSermon(QStringLiteral("columns.md"));
     KestrionApplication& app = make(mode({}));
-    ASSERT_EQ(app.launch({ file }), std::nullopt);
+    ASSERT_EQ(launched(app, { file }), std::nullopt);
     DocumentManager& manager = *app.documentManager();
     OpenDocument* document = manager.documents().front();
     auto* window = qobject_cast<SermonWindow*>(document->window());
@@ -696,7 +739,7 @@ TEST_F(KestrionApplicationTest, UnreadableDetailsAreNoticedInTheWindowAndKeptUnt
         out.write(block + "\n# Signs\n");
     }
     KestrionApplication& app = make(mode({}));
-    ASSERT_EQ(app.launch({ file }), std::nullopt);
+    ASSERT_EQ(launched(app, { file }), std::nullopt);
     OpenDocument* document = app.documentManager()->documents().front();
     auto* window = qobject_cast<SermonWindow*>(document->window());
     ASSERT_NE(window, nullptr);
