@@ -20,6 +20,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -148,7 +149,15 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
         m_supervisor = std::make_unique<WindowSupervisor>(*m_documentManager);
         WindowSupervisor::setShared(m_supervisor.get());
         m_documentManager->recoverUnsavedDocuments();
-        m_documentManager->clearLeftoverOpenedVersions();
+        // Once every recovered window has taken the version its file had when the crash came.
+        if (m_documentManager->isRecovering()) {
+            connect(m_documentManager.get(), &DocumentManager::recoveryFinished, m_documentManager.get(),
+                &DocumentManager::clearLeftoverOpenedVersions, Qt::SingleShotConnection);
+        } else {
+            m_documentManager->clearLeftoverOpenedVersions();
+        }
+        // Recovered text goes back into its file's window before that file opens again.
+        m_waitingSteps.append({ Step::Kind::AwaitRecovery, {} });
     }
     // Read like any other open, so that a file on storage that stopped answering holds no
     // window: the welcome window waits for the answers, and later launches' files wait their turn.
@@ -213,22 +222,38 @@ void KestrionApplication::runWaitingSteps()
             finishLaunching();
             continue;
         }
-        const auto isAnswered = std::make_shared<bool>(false);
         const QPointer<KestrionApplication> guard(this);
+        // Each wait answered once, by what it waits for.
+        const quint64 awaited = ++m_lastAwaitedStep;
+        const auto resume = [guard, awaited] {
+            if (!guard || guard->m_awaitedStep != awaited)
+                return;
+            guard->m_awaitedStep = 0;
+            guard->m_isRunningSteps = false;
+            guard->runWaitingSteps();
+        };
+        if (step.kind == Step::Kind::AwaitRecovery) {
+            if (!m_documentManager->isRecovering())
+                continue;
+            // Not for ever: a file on storage that stopped answering has its window when it
+            // answers, and the start goes on without it.
+            m_awaitedStep = awaited;
+            connect(m_documentManager.get(), &DocumentManager::recoveryFinished, this, resume,
+                Qt::SingleShotConnection);
+            QTimer::singleShot(recoveryWait, this, resume);
+            return;
+        }
+        const auto isAnswered = std::make_shared<bool>(false);
         m_documentManager->startOpening(
             step.path,
-            [guard, isAnswered](OpenDocument*) {
+            [resume, isAnswered](OpenDocument*) {
                 *isAnswered = true;
-                if (!guard || !guard->m_isAwaitingOpen)
-                    return;
-                guard->m_isAwaitingOpen = false;
-                guard->m_isRunningSteps = false;
-                guard->runWaitingSteps();
+                resume();
             },
             step.kind == Step::Kind::OpenLaunchFile ? DocumentManager::OpenRequest::ByUser
                                                     : DocumentManager::OpenRequest::FromLaterLaunch);
         if (!*isAnswered) {
-            m_isAwaitingOpen = true;
+            m_awaitedStep = awaited;
             return;
         }
     }

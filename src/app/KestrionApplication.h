@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,7 @@ private:
     // What the launch and later launches asked for, done one step at a time in the order asked.
     struct Step {
         enum class Kind {
+            AwaitRecovery,
             OpenLaunchFile,
             OpenHandedOver,
             // A later launch without files.
@@ -87,6 +89,9 @@ private:
         Kind kind;
         QString path;
     };
+
+    // How long the start waits for the files recovered text belongs to.
+    static constexpr std::chrono::milliseconds recoveryWait { 1000 };
 
     void openHandedOverFiles(const QStringList& paths);
     void runWaitingSteps();
@@ -104,8 +109,9 @@ private:
     std::unique_ptr<WindowSupervisor> m_supervisor;
     QList<Step> m_waitingSteps;
     bool m_isRunningSteps = false;
-    // A file's read has not answered yet.
-    bool m_isAwaitingOpen = false;
+    // The step whose answer the steps wait for; 0 for none.
+    quint64 m_awaitedStep = 0;
+    quint64 m_lastAwaitedStep = 0;
     bool m_isOpeningLaunchFiles = false;
     bool m_launchHasFiles = false;
     // Inside launch(), which returns the exit code itself: its loop has not begun.

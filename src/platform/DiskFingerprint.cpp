@@ -85,4 +85,15 @@ DiskFingerprint::Comparison DiskFingerprint::compareWithDisk(const QString& path
     return hasher.result() == hash ? Comparison::Unchanged : Comparison::Modified;
 }
 
+bool DiskFingerprint::matchesRead(const DiskFingerprint& read) const
+{
+    if (!read.isValid() || read.size != size)
+        return false;
+    if (contents.size() == size)
+        return read.contents == contents;
+    if (hash.isEmpty())
+        return read.modified == modified;
+    return read.contentsHash() == hash;
+}
+
 } // namespace kestrion

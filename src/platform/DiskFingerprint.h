@@ -41,6 +41,8 @@ struct DiskFingerprint {
         Removed,
     };
     Comparison compareWithDisk(const QString& path) const;
+    // Whether a file just read, whose own fingerprint this is, is still as this took it.
+    bool matchesRead(const DiskFingerprint& read) const;
     // Whether the file is still as this took it; for an invalid fingerprint, still gone.
     bool matchesDisk(const QString& path) const;
 };

@@ -183,7 +183,7 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
     // Unsaved text an ended session left for this file goes back into its window.
     OpenDocument* opened = nullptr;
     for (std::unique_ptr<RecoveryCopy>& copy : RecoveryCopy::takeLeftovers(m_recoveryFolder, canonical)) {
-        OpenDocument* recovered = recover(std::move(copy));
+        OpenDocument* recovered = recover(std::move(copy), read);
         if (recovered && recovered->filePath() == canonical && !opened)
             opened = recovered;
     }

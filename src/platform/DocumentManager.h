@@ -145,8 +145,10 @@ public:
     OpenDocument* newDocument(std::unique_ptr<SermonDocument> document = nullptr, const QString& name = {});
     // Opens what an ended session left in the recovery folder. Text of a file that still
     // exists goes back into that file's window, marked edited, with a notice saying so;
-    // the rest opens as untitled documents named after where it came from. Returns how many.
-    int recoverUnsavedDocuments();
+    // the rest opens as untitled documents named after where it came from. Each file is read
+    // off this thread, so its window may come later; recoveryFinished() follows the last.
+    void recoverUnsavedDocuments();
+    bool isRecovering() const { return m_recoveriesUnderWay > 0; }
     // Removes the opened versions that ended sessions left and no window has taken: called at
     // start, once the recovered text has its windows, so a crash leaves no copy for ever.
     void clearLeftoverOpenedVersions();
@@ -216,8 +218,10 @@ Q_SIGNALS:
     // The document is leaving; its window is gone with it on the next turn of the loop.
     void documentClosing(OpenDocument* document);
     void recentDocumentsChanged();
-    // A read started by startOpening answered or was given up.
+    // A read started by startOpening answered or was given up, or recovered text opened.
     void openingFinished();
+    // Everything recoverUnsavedDocuments() found has its window.
+    void recoveryFinished();
 
 private:
     enum class WriteResult {
@@ -273,8 +277,10 @@ private:
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
     OpenDocument* openFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
-    OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy);
-    OpenDocument* recoverIntoFile(std::unique_ptr<RecoveryCopy> copy, std::unique_ptr<SermonDocument> sermon);
+    // origin: the copy's file as read now; Missing when the copy names none.
+    OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy, const FileRead& origin);
+    OpenDocument* recoverIntoFile(
+        std::unique_ptr<RecoveryCopy> copy, std::unique_ptr<SermonDocument> sermon, const FileRead& origin);
     void showRecoveredChangesNotice(OpenDocument& document, bool changedOnDisk);
     void showNeverSavedNotice(OpenDocument& document);
     void documentChanged(OpenDocument& document);
@@ -431,6 +437,8 @@ private:
     std::vector<PendingOpen> m_pendingOpens;
     quint64 m_lastOpenId = 0;
     FileReader m_fileReader = &FileRead::of;
+    // Files whose recovered text waits for their read.
+    int m_recoveriesUnderWay = 0;
     std::chrono::milliseconds m_openingWindowDelay { 400 };
     // Last: the answers stop before anything they reach goes.
     DetachedThreads m_readers { this };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -19,17 +20,47 @@ namespace kestrion {
 // What no file holds yet: the recovery folder, what an ended session left there, and the
 // notice over restored text.
 
-int DocumentManager::recoverUnsavedDocuments()
+void DocumentManager::recoverUnsavedDocuments()
 {
-    int recovered = 0;
+    // The copies of one file in the order taken, newest first: the newest goes back into the
+    // file's window, the older ones open beside it.
+    std::vector<std::shared_ptr<std::vector<std::unique_ptr<RecoveryCopy>>>> byOrigin;
     for (std::unique_ptr<RecoveryCopy>& copy : RecoveryCopy::takeLeftovers(m_recoveryFolder)) {
-        if (recover(std::move(copy)))
-            ++recovered;
+        const QString origin = copy->originPath();
+        if (origin.isEmpty()) {
+            recover(std::move(copy), FileRead());
+            continue;
+        }
+        const auto same = std::find_if(byOrigin.begin(), byOrigin.end(),
+            [&origin](const auto& copies) { return copies->front()->originPath() == origin; });
+        if (same != byOrigin.end()) {
+            (*same)->push_back(std::move(copy));
+            continue;
+        }
+        byOrigin.push_back(std::make_shared<std::vector<std::unique_ptr<RecoveryCopy>>>());
+        byOrigin.back()->push_back(std::move(copy));
     }
-    return recovered;
+    m_recoveriesUnderWay = static_cast<int>(byOrigin.size());
+    if (byOrigin.empty())
+        Q_EMIT recoveryFinished();
+    // Each file read on a thread of its own: one on storage that stopped answering holds
+    // neither the start nor the others.
+    for (const auto& copies : byOrigin) {
+        const QString origin = copies->front()->originPath();
+        const auto deliver = [this, copies](FileRead read) {
+            for (std::unique_ptr<RecoveryCopy>& copy : *copies)
+                recover(std::move(copy), read);
+            Q_EMIT openingFinished();
+            if (--m_recoveriesUnderWay == 0)
+                Q_EMIT recoveryFinished();
+        };
+        if (!m_readers.run<FileRead>(
+                DetachedThreads::Priority::User, [reader = m_fileReader, origin] { return reader(origin); }, deliver))
+            deliver(m_fileReader(origin));
+    }
 }
 
-OpenDocument* DocumentManager::recover(std::unique_ptr<RecoveryCopy> copy)
+OpenDocument* DocumentManager::recover(std::unique_ptr<RecoveryCopy> copy, const FileRead& origin)
 {
     std::unique_ptr<SermonDocument> sermon = SermonDocument::readDocument(copy->contents());
     if (!sermon) {
@@ -38,15 +69,16 @@ OpenDocument* DocumentManager::recover(std::unique_ptr<RecoveryCopy> copy)
             copy->remove();
         return nullptr;
     }
-    const QString origin = copy->originPath();
-    if (!origin.isEmpty() && QFileInfo(origin).isFile() && !documentForPath(origin))
-        return recoverIntoFile(std::move(copy), std::move(sermon));
+    const bool isFile = origin.status == FileRead::Status::Read || origin.status == FileRead::Status::Unreadable;
+    if (isFile && !documentWithIdentity(origin.canonicalPath, origin.identity))
+        return recoverIntoFile(std::move(copy), std::move(sermon), origin);
 
     // The file is gone, or its window holds a newer copy already: the text opens on its own,
     // named after where it came from.
+    const QString originPath = copy->originPath();
     std::unique_ptr<OpenDocument> document(new OpenDocument(*this, std::move(sermon)));
-    document->m_recoveredFrom = origin;
-    if (origin.isEmpty()) {
+    document->m_recoveredFrom = originPath;
+    if (originPath.isEmpty()) {
         // Named as its first save would name it, not as one more "Untitled".
         document->m_untitledNumber = nextUntitledNumber();
         document->m_proposedName = proposedFileName(*document);
@@ -55,27 +87,30 @@ OpenDocument* DocumentManager::recover(std::unique_ptr<RecoveryCopy> copy)
     document->m_isRecovered = true;
     document->m_recoveryCopy = std::move(copy);
     OpenDocument* opened = adopt(std::move(document));
-    if (origin.isEmpty())
+    if (originPath.isEmpty())
         showNeverSavedNotice(*opened);
     return opened;
 }
 
 OpenDocument* DocumentManager::recoverIntoFile(
-    std::unique_ptr<RecoveryCopy> copy, std::unique_ptr<SermonDocument> sermon)
+    std::unique_ptr<RecoveryCopy> copy, std::unique_ptr<SermonDocument> sermon, const FileRead& origin)
 {
-    const QString canonical = QFileInfo(copy->originPath()).canonicalFilePath();
-    QFile file(canonical);
-    const bool isReadable = file.open(QIODevice::ReadOnly);
-    const QByteArray onDisk = isReadable ? file.readAll() : QByteArray();
+    const QString& canonical = origin.canonicalPath;
+    const bool isReadable = origin.status == FileRead::Status::Read;
+    const QByteArray& onDisk = origin.contents;
     // Killed after the save and before the copy went: the file holds the text already.
-    if (isReadable && file.error() == QFileDevice::NoError && onDisk == copy->contents()) {
+    if (isReadable && onDisk == copy->contents()) {
         copy->remove();
-        return openFile(canonical);
+        std::unique_ptr<OpenDocument> document
+            = documentOf(canonical, onDisk, origin.fingerprint, OpenRequest::ByUser);
+        if (document)
+            document->m_fileIdentity = origin.identity;
+        return adoptRead(std::move(document), canonical);
     }
 
     std::unique_ptr<OpenDocument> document(new OpenDocument(*this, std::move(sermon)));
     document->m_filePath = canonical;
-    document->m_fileIdentity = FileIdentity::of(canonical);
+    document->m_fileIdentity = origin.identity;
     // What the file was when the text was kept: saving over anything else asks first.
     document->m_fingerprint = copy->originFingerprint();
     document->m_savedContents = onDisk;
@@ -86,8 +121,7 @@ OpenDocument* DocumentManager::recoverIntoFile(
         document->m_openedContents = SermonDocument::fileContents(opened->snapshot());
     }
     takeOpenedVersion(*document);
-    const bool changedOnDisk
-        = document->m_fingerprint.compareWithDisk(canonical) != DiskFingerprint::Comparison::Unchanged;
+    const bool changedOnDisk = !isReadable || !document->m_fingerprint.matchesRead(origin.fingerprint);
     // Autosave stays away from a file someone else changed until the user chooses.
     document->m_isAutosaveHeld = changedOnDisk;
     OpenDocument* opened = adopt(std::move(document));

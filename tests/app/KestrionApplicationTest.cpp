@@ -114,7 +114,7 @@ protected:
             QStringList { QStringLiteral("kestrion") } + arguments, environment, path(QStringLiteral("Documents")));
     }
 
-    KestrionApplication& make(const LaunchMode& launchMode)
+    KestrionApplication& make(const LaunchMode& launchMode, bool showsWindows = false)
     {
         KestrionApplication::Setup setup;
         setup.mode = launchMode;
@@ -122,7 +122,7 @@ protected:
         setup.serverName = path(QStringLiteral("instance.socket"));
         setup.recoveryFolder = path(QStringLiteral("recovery"));
         setup.dialogs = std::make_unique<RecordingDialogs>(m_errors, m_onError);
-        setup.showsWindows = false;
+        setup.showsWindows = showsWindows;
         setup.fileReader = m_fileReader;
         m_applications.push_back(std::make_unique<KestrionApplication>(std::move(setup)));
         return *m_applications.back();
@@ -543,6 +543,54 @@ TEST_F(KestrionApplicationTest, RestartWithAFileACrashLeftTextForOpensOneWindowH
     EXPECT_EQ(documents.front()->filePath(), file);
     EXPECT_EQ(documents.front()->document().root()->text(), QStringLiteral("Typed before the crash"));
     EXPECT_NE(documents.front()->window()->notice(DocumentManager::recoveredChangesNotice), nullptr);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(KestrionApplicationTest, TextACrashLeftForAFileWhoseReadNeverAnswersHoldsNeitherTheStartNorItsOtherText)
+{
+    const QString file = writeSermon(QStringLiteral("stalled.md"));
+    {
+        KestrionApplication& crashed = make(mode({}));
+        ASSERT_EQ(launched(crashed, { file }), std::nullopt);
+        DocumentManager& manager = *crashed.documentManager();
+        OpenDocument* document = manager.documents().front();
+        // Written over once: the version first opened is kept beside the safety copies.
+        document->document().recordUndo(std::nullopt, &document->undoManager());
+        document->document().root()->setText(QStringLiteral("Saved over"));
+        ASSERT_TRUE(manager.save(*document));
+        ASSERT_TRUE(manager.waitForWrites());
+        MindMapCanvas* canvas = qobject_cast<SermonWindow*>(document->window())->contentView()->mindMapCanvas();
+        canvas->beginEditingNode(document->document().root()->id(), false);
+        canvas->controller().setEditingText(QStringLiteral("Typed before the crash"));
+        manager.keepUnsavedText(*document);
+        OpenDocument* draft = manager.newDocument();
+        draft->document().recordUndo(std::nullopt, &draft->undoManager());
+        draft->document().root()->setText(QStringLiteral("Never saved"));
+        manager.autosave(*draft);
+        ASSERT_TRUE(manager.waitForWrites());
+        m_applications.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    test::Stalling<FileRead> reader;
+    m_fileReader = reader.with(&FileRead::of);
+    KestrionApplication& app = make(mode({}), true);
+    EXPECT_EQ(app.launch({}), std::nullopt);
+    const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents.front()->document().root()->text(), QStringLiteral("Never saved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
+    // The start goes on without it, after a short wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.isOpeningLaunchFiles(); }, 5000));
+    EXPECT_FALSE(app.supervisor()->isLaunching());
+
+    reader.state->release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2u; }, 3000));
+    EXPECT_EQ(documents.back()->filePath(), file);
+    EXPECT_EQ(documents.back()->document().root()->text(), QStringLiteral("Typed before the crash"));
+    EXPECT_NE(documents.back()->window()->notice(DocumentManager::recoveredChangesNotice), nullptr);
+    // The version its file had when first opened waited for it.
+    EXPECT_EQ(QDir(path(QStringLiteral("Opened Versions"))).entryList({ QStringLiteral("*.md") }).size(), 1);
+    EXPECT_EQ(reader.state->onMainThread, 0);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char(' ')).toStdString();
 }
 

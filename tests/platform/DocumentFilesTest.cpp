@@ -184,7 +184,7 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
     ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
 
     crashManager();
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 1);
     m_manager->clearLeftoverOpenedVersions();
     ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
     OpenDocument* restored = m_manager->documentForPath(unsaved);

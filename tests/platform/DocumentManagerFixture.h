@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,16 @@ inline const QByteArray restoredText = "# Grace\n\nWords typed before the crash\
 inline QByteArray written(const QByteArray& contents)
 {
     return SermonDocument::fileContents(SermonDocument::readDocument(contents)->snapshot());
+}
+
+// Opens what an ended session left and waits for the files its text belongs to; how many
+// windows came of it.
+inline int recoverUnsaved(DocumentManager& manager)
+{
+    const std::size_t before = manager.documents().size();
+    manager.recoverUnsavedDocuments();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isRecovering(); }, 10000));
+    return static_cast<int>(manager.documents().size() - before);
 }
 
 class DocumentManagerTest : public ::testing::Test {

@@ -139,7 +139,7 @@ TEST_F(DocumentManagerTest, FailedInPlaceSaveKeepsTheTextInTheRecoveryFolder)
     EXPECT_EQ(readFile(file), sermonText);
 
     crashManager();
-    m_manager->recoverUnsavedDocuments();
+    recoverUnsaved(*m_manager);
     ASSERT_EQ(m_manager->documents().size(), 1u);
     EXPECT_EQ(m_manager->documents().front()->document().root()->text(), QStringLiteral("Changed"));
 }

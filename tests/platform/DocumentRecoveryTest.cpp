@@ -13,6 +13,9 @@
 #include <functional>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace kestrion;
 using namespace kestrion::test;
 
@@ -39,7 +42,7 @@ TEST_F(DocumentManagerTest, WordsStillBeingTypedAreKeptForACrash)
     window->type("# Typed when the power went\n");
     timerOf(*document).fire();
     crashManager();
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     OpenDocument* recovered = m_manager->documents().front();
     EXPECT_EQ(recovered->filePath(), file);
     EXPECT_EQ(recovered->document().root()->text(), QStringLiteral("Typed when the power went"));
@@ -88,7 +91,7 @@ TEST_F(DocumentManagerTest, SteadyTypingIsKeptUpToTheLastSecond)
             ASSERT_GE(keptTitle.size(), key + 1 - keysInASecond) << name << " after key " << key;
         }
         crashManager();
-        ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1) << name;
+        ASSERT_EQ(recoverUnsaved(*m_manager), 1) << name;
         const QString recovered = m_manager->documents().front()->document().root()->text();
         EXPECT_TRUE(typed.startsWith(recovered)) << name;
         EXPECT_GE(recovered.size(), typed.size() - keysInASecond) << name;
@@ -192,7 +195,7 @@ TEST_F(DocumentManagerTest, UntitledTextIsKeptAndOfferedBackAfterACrash)
     ASSERT_EQ(recoveryFiles().size(), 1);
 
     crashManager();
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     ASSERT_EQ(m_manager->documents().size(), 1u);
     OpenDocument* recovered = m_manager->documents().front();
     EXPECT_TRUE(recovered->isUntitled());
@@ -211,7 +214,7 @@ TEST_F(DocumentManagerTest, UntitledTextIsKeptAndOfferedBackAfterACrash)
         DocumentManager other(settings, std::make_unique<ScriptedDialogs>());
         other.setRecoveryFolder(path(QStringLiteral("recovery")));
         other.setShowsWindows(false);
-        EXPECT_EQ(other.recoverUnsavedDocuments(), 0);
+        EXPECT_EQ(recoverUnsaved(other), 0);
     }
 
     // Closing it asks, like any untitled document with text.
@@ -220,14 +223,14 @@ TEST_F(DocumentManagerTest, UntitledTextIsKeptAndOfferedBackAfterACrash)
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList { QStringLiteral("Unsaved Sermon") });
     EXPECT_TRUE(recoveryFiles().isEmpty());
     crashManager();
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 0);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
 }
 
 TEST_F(DocumentManagerTest, RestoredTextGoesBackIntoItsOwnFilesWindowUntilSaved)
 {
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     crashWhileTyping(file, restoredText);
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     ASSERT_EQ(m_manager->documents().size(), 1u);
     OpenDocument* document = m_manager->documents().front();
     EXPECT_EQ(document->filePath(), file);
@@ -243,7 +246,7 @@ TEST_F(DocumentManagerTest, RestoredTextGoesBackIntoItsOwnFilesWindowUntilSaved)
 
     // Nothing is dropped before the text is saved: another crash offers it again.
     crashManager();
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     document = m_manager->documents().front();
     ASSERT_TRUE(m_manager->save(*document));
     EXPECT_EQ(readFile(file), restoredText);
@@ -268,7 +271,7 @@ TEST_F(DocumentManagerTest, WordsTypedAfterAnAutosaveComeBackWithoutCallingTheFi
     timerOf(*document).fire();
     crashManager();
 
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     document = m_manager->documents().front();
     EXPECT_EQ(contentsOf(*document), restoredText);
     ASSERT_NE(restoredNotice(*document), nullptr);
@@ -327,7 +330,7 @@ TEST_F(DocumentManagerTest, DiscardingRestoredTextShowsTheFileAsItIsOnDisk)
 {
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     crashWhileTyping(file, restoredText);
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     OpenDocument* restored = m_manager->documents().front();
 
     // A file that cannot be shown keeps the restored text in place.
@@ -360,7 +363,7 @@ TEST_F(DocumentManagerTest, DiscardingRestoredTextShowsTheFileAsItIsOnDisk)
     timerOf(*shown).fire();
     EXPECT_EQ(readFile(file), sermonText);
     crashManager();
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 0);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
 }
 
 TEST_F(DocumentManagerTest, RestoredTextOverAFileChangedSinceWaitsForTheUsersChoice)
@@ -369,7 +372,7 @@ TEST_F(DocumentManagerTest, RestoredTextOverAFileChangedSinceWaitsForTheUsersCho
     crashWhileTyping(file, restoredText);
     const QByteArray theirs = "# Theirs\n";
     writeFile(QStringLiteral("grace.md"), theirs);
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     OpenDocument* document = m_manager->documents().front();
     NoticeBar* notice = restoredNotice(*document);
     ASSERT_NE(notice, nullptr);
@@ -396,12 +399,29 @@ TEST_F(DocumentManagerTest, RestoredTextOverAFileChangedSinceWaitsForTheUsersCho
     EXPECT_TRUE(recoveryFolderEntries().isEmpty());
 }
 
+// Told by its bytes: a change that kept the file's size and time is a change all the same.
+TEST_F(DocumentManagerTest, RestoredTextOverAFileChangedWithItsSizeAndTimeKeptWaitsForTheUsersChoice)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    crashWhileTyping(file, restoredText);
+    struct stat before { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    QByteArray theirs = sermonText;
+    writeFile(QStringLiteral("grace.md"), theirs.replace("Grace", "Grave"));
+    const struct timespec times[2] = { before.st_mtim, before.st_mtim };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
+    const NoticeBar* notice = restoredNotice(*m_manager->documents().front());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("changed on disk"))) << notice->text().toStdString();
+}
+
 TEST_F(DocumentManagerTest, RestoredTextOfAFileThatIsGoneOpensOnItsOwn)
 {
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     crashWhileTyping(file, restoredText);
     ASSERT_TRUE(QFile::remove(file));
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     OpenDocument* document = m_manager->documents().front();
     EXPECT_TRUE(document->isUntitled());
     EXPECT_EQ(document->displayName(), QStringLiteral("grace.md (Recovered)"));
@@ -419,7 +439,7 @@ TEST_F(DocumentManagerTest, CopyThatTheFileHoldsAlreadyIsDroppedQuietly)
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     crashWhileTyping(file, restoredText);
     writeFile(QStringLiteral("grace.md"), restoredText);
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     OpenDocument* document = m_manager->documents().front();
     EXPECT_EQ(document->filePath(), file);
     EXPECT_FALSE(document->isModified());
@@ -447,7 +467,7 @@ TEST_F(DocumentManagerTest, SavingWithoutQuestionsKeepsEverythingForTheNextStart
     EXPECT_EQ(recoveryFiles().size(), 2);
 
     crashManager();
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 2);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 2);
     QStringList names;
     for (OpenDocument* document : m_manager->documents())
         names.append(document->displayName());
@@ -570,7 +590,7 @@ TEST_F(DocumentManagerTest, RecoveryTakesOnlyItsOwnCopiesAndDeletesOnlyEmptyOnes
     writeFile(QStringLiteral("recovery/blank.md"), QByteArray());
     writeFile(QStringLiteral("recovery/3C4D5E6F-7A8B-4C9D-8E0F-1A2B3C4D5E6F.md"), sermonText);
 
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 1);
     EXPECT_FALSE(QFile::exists(path(empty)));
     EXPECT_FALSE(QFile::exists(path(empty + QStringLiteral(".origin"))));
     EXPECT_EQ(readFile(path(latin1Copy)), latin1);
@@ -580,7 +600,7 @@ TEST_F(DocumentManagerTest, RecoveryTakesOnlyItsOwnCopiesAndDeletesOnlyEmptyOnes
     EXPECT_TRUE(m_manager->close(*m_manager->documents().front()));
     EXPECT_EQ(readFile(path(QStringLiteral("recovery/Notes.md"))), sermonText);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("recovery/blank.md"))));
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 0);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
 }
 
 TEST_F(DocumentManagerTest, SafetyCopyIsNeverASermonsFile)

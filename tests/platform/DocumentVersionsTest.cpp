@@ -108,7 +108,7 @@ TEST_F(DocumentVersionsTest, OpenedVersionOutlivesACrashAndGoesWithTheWindow)
     ASSERT_TRUE(readFile(file).contains("# Before the crash\n"));
 
     crashManager();
-    EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 0);
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
     EXPECT_TRUE(m_manager->documents().empty());
     const QStringList copies = kept.entryList({ QStringLiteral("*.md") }, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
@@ -158,7 +158,7 @@ TEST_F(DocumentVersionsTest, RestoredSermonRevertsToTheOpenedFileWithTheRestored
         { "file as on disk, restored at start",
             [this](const QString& file) {
                 crashWhileTyping(file, restoredText);
-                EXPECT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+                EXPECT_EQ(recoverUnsaved(*m_manager), 1);
                 return m_manager->documentForPath(file);
             } },
         { "version opened before the file was saved over, restored when opened",

@@ -18,7 +18,7 @@ TEST_F(DocumentManagerTest, RestoredWordsGoBackToTheirOwnFileWhateverItsName)
         SCOPED_TRACE(name.toStdString());
         const QString file = writeFile(name, sermonText);
         crashWhileTyping(file, restoredText);
-        ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+        ASSERT_EQ(recoverUnsaved(*m_manager), 1);
         OpenDocument* document = m_manager->documents().front();
         EXPECT_EQ(document->filePath(), file);
         EXPECT_EQ(contentsOf(*document), restoredText);
@@ -75,7 +75,7 @@ TEST_F(DocumentManagerTest, ACopyWhoseNoteCannotBeReadForCertainIsOfferedAsNever
         writeFile(copy, restoredText);
         writeFile(copy + QStringLiteral(".origin"), c.note);
 
-        ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+        ASSERT_EQ(recoverUnsaved(*m_manager), 1);
         OpenDocument* document = m_manager->documents().front();
         EXPECT_EQ(contentsOf(*document), restoredText);
         EXPECT_EQ(document->filePath(), c.origin);
@@ -115,7 +115,7 @@ TEST_F(DocumentManagerTest, ANoteThatCouldNotBeWrittenIsReportedAndWrittenAtTheN
     recoveryTimerOf(*document).fire();
     EXPECT_FALSE(recoveryTimerOf(*document).isActive());
     crashManager();
-    ASSERT_EQ(m_manager->recoverUnsavedDocuments(), 1);
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     EXPECT_EQ(m_manager->documents().front()->filePath(), file);
     EXPECT_EQ(m_manager->documents().front()->document().root()->text(), QStringLiteral("Noted"));
 }
