@@ -272,11 +272,22 @@ void DocumentManager::openAll(const QStringList& paths, OpenRequest request)
         open(path, request);
 }
 
+bool DocumentManager::isFolderAnswering(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return false;
+    // A dialog shown in a folder on storage that stopped answering would wait with it.
+    std::function<bool()> lookup = [folder, isFolder = m_folderLookup] {
+        return isFolder ? isFolder(folder) : QFileInfo(folder).isDir();
+    };
+    return DetachedThreads::answerWithin<bool>(folderAnswerBound, std::move(lookup)).value_or(false);
+}
+
 QString DocumentManager::startingFolder() const
 {
     for (const QString& folder :
         { m_lastFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) }) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        if (isFolderAnswering(folder))
             return folder;
     }
     return QDir::homePath();

@@ -135,6 +135,10 @@ public:
     bool isOpening() const { return !m_pendingOpens.empty(); }
     // Tests put their own in; the default is FileRead::of.
     void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
+    // Tells whether a folder the file dialogs would start in is there; it runs on a thread of
+    // its own and is waited for briefly.
+    void setFolderLookup(std::function<bool(const QString& folder)> lookup) { m_folderLookup = std::move(lookup); }
+    static constexpr std::chrono::milliseconds folderAnswerBound { 300 };
     void setOpeningWindowDelay(std::chrono::milliseconds delay) { m_openingWindowDelay = delay; }
     // The window of a read under way, once shown; null otherwise.
     QWidget* openingWindow(const QString& path) const;
@@ -374,6 +378,8 @@ private:
     // Where the file dialogs start: the folder last used while it exists, else Documents while
     // it exists, else home.
     QString startingFolder() const;
+    // Whether the folder is there and answers within a short bound.
+    bool isFolderAnswering(const QString& folder) const;
     // The name Save As proposes for a document never saved, without the extension.
     static QString proposedFileName(const OpenDocument& document);
     // Every dialog, question and message over a document's window goes through here: nothing
@@ -437,6 +443,7 @@ private:
     std::vector<PendingOpen> m_pendingOpens;
     quint64 m_lastOpenId = 0;
     FileReader m_fileReader = &FileRead::of;
+    std::function<bool(const QString& folder)> m_folderLookup;
     // Files whose recovered text waits for their read.
     int m_recoveriesUnderWay = 0;
     std::chrono::milliseconds m_openingWindowDelay { 400 };

@@ -430,11 +430,12 @@ bool DocumentManager::save(OpenDocument& document)
 
 QString DocumentManager::suggestedSavePath(const OpenDocument& document) const
 {
-    if (!document.isUntitled())
-        return writablePath(document.filePath());
-    if (!document.m_recoveredFrom.isEmpty())
-        return writablePath(document.m_recoveredFrom);
-    return QDir(startingFolder()).filePath(proposedFileName(document) + fileExtension);
+    const QString& origin = !document.isUntitled() ? document.filePath() : document.m_recoveredFrom;
+    if (origin.isEmpty())
+        return QDir(startingFolder()).filePath(proposedFileName(document) + fileExtension);
+    const QString path = writablePath(origin);
+    const QFileInfo info(path);
+    return isFolderAnswering(info.absolutePath()) ? path : QDir(startingFolder()).filePath(info.fileName());
 }
 
 QString DocumentManager::writablePath(const QString& path)

@@ -801,4 +801,18 @@ TEST_F(DocumentManagerTest, FileDialogsStartInAFolderThatExists)
     ASSERT_TRUE(m_manager->close(*opened));
     ASSERT_TRUE(QDir(path(QStringLiteral("sermons"))).removeRecursively());
     EXPECT_EQ(openFolder(), documents);
+
+    // Nor one that stopped answering: the dialog would wait with it.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("stalled"))));
+    const QString stalledFile = writeFile(QStringLiteral("stalled/grace.md"), sermonText);
+    OpenDocument* onStalled = m_manager->open(stalledFile);
+    ASSERT_NE(onStalled, nullptr);
+    test::Stalling<bool> lookup;
+    m_manager->setFolderLookup(lookup.with([](const QString& folder) { return QFileInfo(folder).isDir(); }));
+    EXPECT_EQ(openFolder(), documents);
+    m_dialogs->savePaths.clear();
+    EXPECT_FALSE(m_manager->saveAs(*onStalled));
+    EXPECT_EQ(m_dialogs->suggestedPaths.last(), documents + QStringLiteral("/grace.md"));
+    EXPECT_EQ(lookup.state->onMainThread, 0);
+    lookup.state->release.release(lookup.state->stalled);
 }
