@@ -205,11 +205,14 @@ std::vector<std::unique_ptr<RecoveryCopy>> RecoveryCopy::takeLeftovers(const QSt
             noteBytes = noteFile.readAll();
         const std::optional<Note> note = noteFile.error() == QFileDevice::NoError ? readNote(noteBytes) : std::nullopt;
         const QString origin = note ? note->originPath : QString();
-        if (!originPath.isEmpty() && (origin.isEmpty() || !isSameFile(origin, originPath)))
+        if (!originPath.isEmpty() && origin.isEmpty())
             continue;
         auto lock = std::make_unique<QLockFile>(path + lockSuffix);
-        // Held: another running instance has it open.
+        // Held: a window of this or another running instance has it, or waits for its file
+        // to answer. Asked first, so that only a copy nobody holds has its file looked up.
         if (!lock->tryLock(0))
+            continue;
+        if (!originPath.isEmpty() && !isSameFile(origin, originPath))
             continue;
         // Left by an earlier version perhaps, under the umask.
         for (const QString& file : { path + lockSuffix, path, path + noteSuffix })

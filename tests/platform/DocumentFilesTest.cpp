@@ -2,7 +2,9 @@
 
 #include <QDirIterator>
 
+#include <atomic>
 #include <cerrno>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,24 @@ protected:
         DocumentManagerTest::TearDown();
     }
 };
+
+// Counts the lookups of files whose path holds this, as storage that stopped answering would
+// have seen them.
+QByteArray watchedPath;
+std::atomic_int watchedLookups = 0;
+
+} // namespace
+
+extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    using Stat = int (*)(const char*, struct stat*);
+    static const auto real = reinterpret_cast<Stat>(::dlsym(RTLD_NEXT, "stat"));
+    if (!watchedPath.isEmpty() && QByteArray(path).contains(watchedPath))
+        ++watchedLookups;
+    return real(path, status);
+}
+
+namespace {
 
 mode_t modeOf(const QString& path)
 {
@@ -260,6 +280,25 @@ TEST_F(DocumentFilesTest, AWindowsFileIsKnownByWhatItIsNowNotByWhatItWasWhenRead
     ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
     EXPECT_EQ(m_manager->open(link), saved);
     EXPECT_EQ(m_manager->documents().size(), 3u);
+}
+
+// A copy a window holds, or one waiting for its file to answer, may name a file on storage
+// that stopped answering: opening another file never looks that file up.
+TEST_F(DocumentFilesTest, OpeningAFileLooksUpNoFileThatAHeldCopyNames)
+{
+    const QString elsewhere = writeFile(QStringLiteral("elsewhere.md"), sermonText);
+    OpenDocument* holding = m_manager->open(elsewhere);
+    ASSERT_NE(holding, nullptr);
+    edit(*holding, QStringLiteral("Kept"));
+    m_manager->keepUnsavedText(*holding);
+    ASSERT_TRUE(m_manager->waitForWrites());
+    ASSERT_EQ(recoveryFiles().size(), 1);
+
+    watchedPath = QFile::encodeName(elsewhere);
+    watchedLookups = 0;
+    EXPECT_NE(m_manager->open(writeFile(QStringLiteral("grace.md"), sermonText)), nullptr);
+    EXPECT_EQ(watchedLookups, 0);
+    watchedPath.clear();
 }
 
 // The report is once while the trouble lasts: a save in between ends it, and the next failed
