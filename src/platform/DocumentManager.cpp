@@ -212,21 +212,6 @@ std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QStrin
     return contents;
 }
 
-std::unique_ptr<OpenDocument> DocumentManager::readFile(const QString& canonical, OpenRequest request)
-{
-    QString error;
-    const std::optional<QByteArray> read = readBytes(canonical, &error);
-    if (!read) {
-        reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), error), request);
-        return nullptr;
-    }
-    std::unique_ptr<OpenDocument> document
-        = documentOf(canonical, *read, DiskFingerprint::of(canonical, *read), request);
-    if (document)
-        document->m_fileIdentity = FileIdentity::of(canonical);
-    return document;
-}
-
 std::unique_ptr<OpenDocument> DocumentManager::documentOf(
     const QString& canonical, const QByteArray& contents, const DiskFingerprint& fingerprint, OpenRequest request)
 {
@@ -249,11 +234,6 @@ std::unique_ptr<OpenDocument> DocumentManager::documentOf(
     return document;
 }
 
-OpenDocument* DocumentManager::openFile(const QString& canonical, OpenRequest request)
-{
-    return adoptRead(readFile(canonical, request), canonical);
-}
-
 OpenDocument* DocumentManager::adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonical)
 {
     if (!document)
@@ -264,12 +244,6 @@ OpenDocument* DocumentManager::adoptRead(std::unique_ptr<OpenDocument> document,
     m_recentDocuments.add(canonical);
     Q_EMIT recentDocumentsChanged();
     return opened;
-}
-
-void DocumentManager::openAll(const QStringList& paths, OpenRequest request)
-{
-    for (const QString& path : paths)
-        open(path, request);
 }
 
 bool DocumentManager::isFolderAnswering(const QString& folder) const

@@ -122,7 +122,6 @@ public:
     // ended session kept for the file opens in its window instead, marked edited.
     // Reads on the calling thread: for a file known to be at hand.
     OpenDocument* open(const QString& path, OpenRequest request = OpenRequest::ByUser);
-    void openAll(const QStringList& paths, OpenRequest request = OpenRequest::ByUser);
     // Opens a file as open() does, its read on a thread of its own, so that a share that stops
     // answering holds nothing else. A read that has not answered after a moment shows a window
     // saying so, which gives the open up on Stop, Escape or its close; an answer that comes
@@ -270,7 +269,6 @@ private:
 
     // Makes the window and lists the document; a replaced window passes on its place.
     OpenDocument* adopt(std::unique_ptr<OpenDocument> document, const DocumentWindow* replacing = nullptr);
-    std::unique_ptr<OpenDocument> readFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
     // The document of a file's contents; null, reported, when they are no sermon.
     std::unique_ptr<OpenDocument> documentOf(const QString& canonicalPath, const QByteArray& contents,
         const DiskFingerprint& fingerprint, OpenRequest request);
@@ -280,7 +278,6 @@ private:
     OpenDocument* adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonicalPath);
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
-    OpenDocument* openFile(const QString& canonicalPath, OpenRequest request = OpenRequest::ByUser);
     // origin: the copy's file as read now; Missing when the copy names none.
     OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy, const FileRead& origin);
     OpenDocument* recoverIntoFile(

@@ -538,8 +538,8 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
             "beta-2.md, beta.md, delta.md, gamma.md, alpha.md", QStringLiteral("Beta") },
         { "a file named at start or by a second launch",
             [&] {
-                m_manager.openAll({ writeSermon(QStringLiteral("epsilon.md"), "# Epsilon\n") });
-                settle();
+                m_manager.startOpening(writeSermon(QStringLiteral("epsilon.md"), "# Epsilon\n"));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager.isOpening(); }, 5000));
                 m_manager.closeAll();
             },
             "epsilon.md, beta-2.md, beta.md, delta.md, gamma.md, alpha.md", QStringLiteral("Epsilon") },
@@ -559,8 +559,11 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
                 QStringList paths;
                 for (int i = 0; i < 10; ++i)
                     paths.append(writeSermon(QStringLiteral("s%1.md").arg(i), "# Sermon\n"));
-                m_manager.openAll(paths);
-                settle();
+                // One after another, as a launch opens them.
+                for (const QString& path : paths) {
+                    m_manager.startOpening(path);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager.isOpening(); }, 5000));
+                }
                 m_manager.closeAll();
             },
             "s9.md, s8.md, s7.md, s6.md, s5.md, s4.md, s3.md, s2.md, s1.md, s0.md", QStringLiteral("Sermon") },

@@ -301,7 +301,10 @@ TEST_F(DocumentManagerTest, FileWithRestoredTextOpensIntoItWhicheverWayItIsOpene
                 SingleInstance running(path(QStringLiteral("instance.socket")));
                 ASSERT_EQ(running.start({}), SingleInstance::Role::Primary);
                 QObject::connect(&running, &SingleInstance::filesReceived, m_manager.get(),
-                    [this](const QStringList& paths) { m_manager->openAll(paths); });
+                    [this](const QStringList& paths) {
+                        for (const QString& path : paths)
+                            m_manager->startOpening(path);
+                    });
                 SingleInstance later(path(QStringLiteral("instance.socket")));
                 EXPECT_EQ(later.start({ file }), SingleInstance::Role::HandedOver);
             } },
