@@ -402,9 +402,17 @@ private:
     int nextUntitledNumber() const;
     std::chrono::milliseconds now() const;
     static QString nativePath(const QString& path);
+    // Both queues: nothing waits, runs or is still to land.
+    bool areWritesIdle() const;
+    // What is being written, the sermons' first; empty when nothing is.
+    QString pendingWriteLabel() const;
 
     std::unique_ptr<DocumentDialogs> m_dialogs;
+    // Sermons and the versions they opened with, in the order asked.
     FileWriteQueue m_writeQueue;
+    // The safety copies, on the local disk: never held behind a sermon's write to storage that
+    // stopped answering, so that words typed meanwhile are kept all the same.
+    FileWriteQueue m_copyQueue;
     RecentDocuments m_recentDocuments;
     DocumentWindowFactory m_windowFactory;
     AutosaveTimerFactory m_timerFactory;

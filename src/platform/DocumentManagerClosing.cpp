@@ -64,7 +64,7 @@ bool DocumentManager::mayCloseAfterAsking(OpenDocument& document)
     document.m_isLeftWithWordsKept = false;
     // What is being written lands first: it may fail, or find the file changed.
     if ((document.m_writesInFlight > 0 || document.hasUnsavedChanges())
-        && ((m_isLeavingUnwritten && !m_writeQueue.isIdle()) || !settleWrites(document)))
+        && ((m_isLeavingUnwritten && !areWritesIdle()) || !settleWrites(document)))
         return leaveOrWait(document);
 
     bool mayClose = true;
@@ -126,7 +126,7 @@ bool DocumentManager::settleWrites(OpenDocument& document)
 {
     const QPointer<OpenDocument> guard(&document);
     while (guard && guard->m_writesInFlight > 0) {
-        if (!m_writeQueue.waitUntilIdle())
+        if (!waitForWrites())
             return !guard || guard->m_writesInFlight == 0;
     }
     return true;
@@ -136,7 +136,7 @@ bool DocumentManager::leaveOrWait(OpenDocument& document)
 {
     bool isLeaving = m_isLeavingUnwritten;
     if (!isLeaving) {
-        const QString beingWritten = m_writeQueue.pendingLabel();
+        const QString beingWritten = pendingWriteLabel();
         askOver(document, [this, &beingWritten, &isLeaving](QWidget* parent) {
             isLeaving = m_dialogs->askToLeaveUnwritten(parent, beingWritten, m_isQuitting);
         });
@@ -237,7 +237,7 @@ void DocumentManager::quit()
     m_quitsWhenWritten = false;
     m_isQuitting = true;
     // Writes under way land first, for a short bound; then the user chooses once for all.
-    if (!m_writeQueue.waitUntilIdle() && !m_documents.empty()) {
+    if (!waitForWrites() && !m_documents.empty()) {
         OpenDocument& over = **std::max_element(m_documents.begin(), m_documents.end(),
             [](const OpenDocument* a, const OpenDocument* b) { return a->m_writesInFlight < b->m_writesInFlight; });
         if (!mayBeginClosing(over) || !leaveOrWait(over)) {

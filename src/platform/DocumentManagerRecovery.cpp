@@ -288,7 +288,7 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
     std::shared_ptr<RecoveryCopy> copy = document.m_recoveryCopy;
     document.m_isRecoveryWriteInFlight = true;
     const QPointer<OpenDocument> guard = beginWrite(document);
-    m_writeQueue.post<CopyOutcome>(
+    m_copyQueue.post<CopyOutcome>(
         tr("the safety copy of “%1”").arg(document.displayName()),
         [copy, writer = m_writer, contents, origin, fingerprint] {
             CopyOutcome outcome;
@@ -369,7 +369,7 @@ void DocumentManager::discardRecoveryCopy(OpenDocument& document)
         return;
     // After any write of it still waiting for the writer.
     const QPointer<OpenDocument> guard = beginWrite(document);
-    m_writeQueue.post(
+    m_copyQueue.post(
         tr("the safety copy of “%1”").arg(document.displayName()),
         [copy = std::move(document.m_recoveryCopy)] { copy->remove(); }, [this, guard] { endWrite(guard); });
 }

@@ -7,6 +7,7 @@
 #include "platform/SanitizedFileName.h"
 #include "platform/UndoManager.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,11 @@ namespace kestrion {
 namespace {
 
 const QString fileExtension = QStringLiteral(".md");
+
+std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline)
+{
+    return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+}
 
 } // namespace
 
@@ -387,7 +393,7 @@ void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
             });
         }
     }
-    if (m_quitsWhenWritten && m_writeQueue.isIdle()) {
+    if (m_quitsWhenWritten && areWritesIdle()) {
         m_quitsWhenWritten = false;
         QTimer::singleShot(0, this, [this] { quit(); });
     }
@@ -395,12 +401,33 @@ void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
 
 bool DocumentManager::waitForWrites(std::chrono::milliseconds bound)
 {
-    return m_writeQueue.waitUntilIdle(bound);
+    // A sermon's landing may ask for a safety copy to go, and a copy's for the next one.
+    const QDeadlineTimer deadline(bound);
+    for (;;) {
+        const bool copiesDone = m_copyQueue.waitUntilIdle(remainingOf(deadline));
+        const bool sermonsDone = m_writeQueue.waitUntilIdle(remainingOf(deadline));
+        if (copiesDone && sermonsDone && areWritesIdle())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
+bool DocumentManager::areWritesIdle() const
+{
+    return m_writeQueue.isIdle() && m_copyQueue.isIdle();
+}
+
+QString DocumentManager::pendingWriteLabel() const
+{
+    const QString sermon = m_writeQueue.pendingLabel();
+    return !sermon.isEmpty() ? sermon : m_copyQueue.pendingLabel();
 }
 
 void DocumentManager::setWritesOnCallingThread(bool onCallingThread)
 {
     m_writeQueue.setRunsOnCallingThread(onCallingThread);
+    m_copyQueue.setRunsOnCallingThread(onCallingThread);
 }
 
 void DocumentManager::commitPendingEdits(OpenDocument& document)
@@ -565,7 +592,7 @@ void DocumentManager::saveAllWithoutAsking()
     m_isEndingSession = true;
     // What is under way lands first; a writer stuck on one file leaves every write to the
     // recovery folder, written directly.
-    bool isSettled = m_writeQueue.waitUntilIdle();
+    bool isSettled = waitForWrites();
     const std::vector<OpenDocument*> documents = m_documents;
     std::vector<QPointer<OpenDocument>> written;
     for (OpenDocument* document : documents) {
@@ -600,10 +627,10 @@ void DocumentManager::saveAllWithoutAsking()
         writeRecoveryContents(*document, contents);
     }
     if (isSettled)
-        isSettled = m_writeQueue.waitUntilIdle();
+        isSettled = waitForWrites();
     if (!isSettled) {
         qWarning("Kestrion: %s is still being written; unsaved words are kept in the recovery folder.",
-            qPrintable(m_writeQueue.pendingLabel()));
+            qPrintable(pendingWriteLabel()));
         for (const QPointer<OpenDocument>& document : written) {
             if (document && document->hasUnsavedChanges())
                 keepWordsNow(*document);

@@ -70,6 +70,25 @@ TEST_F(DocumentWriterThreadTest, SavesAskedWhileAWriteIsHeldLandInOrderAndLaterK
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
 
+// The safety copy is on the local disk: a sermon's write to storage that stopped answering
+// does not hold it, so a crash meanwhile loses no word typed.
+TEST_F(DocumentWriterThreadTest, WordsTypedWhileASaveIsHeldAreKeptInTheRecoveryFolderMeanwhile)
+{
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Being written"));
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+    for (const QString& words : { QStringLiteral("Typed after"), QStringLiteral("Typed later still") }) {
+        edit(*document, words);
+        recoveryTimerOf(*document).fire();
+        const QByteArray typed = contentsOf(*document);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recoveryText() == typed; }, 5000)) << words.toStdString();
+    }
+    EXPECT_EQ(readFile(m_file), sermonText);
+    EXPECT_FALSE(m_manager->waitForWrites(std::chrono::milliseconds(50)));
+}
+
 TEST_F(DocumentWriterThreadTest, EachWayOfSavingWritesTheTextAsItWasWhenAsked)
 {
     const QString elsewhere = path(QStringLiteral("elsewhere.md"));
