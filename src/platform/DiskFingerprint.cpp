@@ -4,7 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace kestrion {
+
+namespace {
+
+// In UTC: fingerprints are taken on the threads that read and write, and a time turned into
+// local time there would touch the C library's time zone state, which is the main thread's.
+QDateTime modifiedTimeOf(const QString& path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    const qint64 milliseconds = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+}
+
+} // namespace
 
 QByteArray DiskFingerprint::hashOf(const QByteArray& contents)
 {
@@ -25,10 +42,9 @@ DiskFingerprint DiskFingerprint::of(const QString& path, const QByteArray& conte
 
 DiskFingerprint DiskFingerprint::ofWritten(const QString& path, const QByteArray& contents)
 {
-    const QFileInfo info(path);
     DiskFingerprint fingerprint;
     fingerprint.size = contents.size();
-    fingerprint.modified = info.exists() ? info.lastModified() : QDateTime();
+    fingerprint.modified = modifiedTimeOf(path);
     fingerprint.contents = contents;
     return fingerprint;
 }
@@ -45,7 +61,7 @@ DiskFingerprint DiskFingerprint::ofDisk(const QString& path)
     const QFileInfo info(path);
     if (info.exists()) {
         fingerprint.size = info.size();
-        fingerprint.modified = info.lastModified();
+        fingerprint.modified = modifiedTimeOf(path);
     }
     return fingerprint;
 }
@@ -70,7 +86,7 @@ DiskFingerprint::Comparison DiskFingerprint::compareWithDisk(const QString& path
     const bool keepsContents = contents.size() == size;
     // Taken from a file that could not be read: its size and time are all there is.
     if (!keepsContents && hash.isEmpty())
-        return info.lastModified() == modified ? Comparison::Unchanged : Comparison::Modified;
+        return modifiedTimeOf(path) == modified ? Comparison::Unchanged : Comparison::Modified;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Comparison::Modified;
