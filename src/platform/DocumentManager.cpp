@@ -101,8 +101,8 @@ OpenDocument* DocumentManager::documentForPath(const QString& path) const
 {
     // By identity, not spelling: a hard link, a linked folder or a name in another case on a
     // stick that ignores case is the same file.
-    // Only the file asked about is looked at: the others' identities were taken when they
-    // were read or written.
+    // Only the file asked about is looked up: the windows' identities were taken when their
+    // files were read or written.
     return documentWithIdentity(QFileInfo(path).canonicalFilePath(), FileIdentity::of(path));
 }
 
@@ -193,10 +193,7 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
         reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), read.error), request);
         return nullptr;
     }
-    std::unique_ptr<OpenDocument> document = documentOf(canonical, read.contents, read.fingerprint, request);
-    if (document)
-        document->m_fileIdentity = read.identity;
-    return adoptRead(std::move(document), canonical);
+    return adoptRead(read, request);
 }
 
 std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QString* error)
@@ -234,10 +231,13 @@ std::unique_ptr<OpenDocument> DocumentManager::documentOf(
     return document;
 }
 
-OpenDocument* DocumentManager::adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonical)
+OpenDocument* DocumentManager::adoptRead(const FileRead& read, OpenRequest request)
 {
+    const QString& canonical = read.canonicalPath;
+    std::unique_ptr<OpenDocument> document = documentOf(canonical, read.contents, read.fingerprint, request);
     if (!document)
         return nullptr;
+    document->m_fileIdentity = read.identity;
     takeOpenedVersion(*document);
     m_lastFolder = QFileInfo(canonical).absolutePath();
     OpenDocument* opened = adopt(std::move(document));

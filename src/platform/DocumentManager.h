@@ -274,8 +274,9 @@ private:
         const DiskFingerprint& fingerprint, OpenRequest request);
     // Opens what a read found for the path, or brings the file's window forward.
     OpenDocument* openRead(const QString& path, const FileRead& read, OpenRequest request);
-    // Shows the window of a document read from its file, and lists the file as recent.
-    OpenDocument* adoptRead(std::unique_ptr<OpenDocument> document, const QString& canonicalPath);
+    // Shows the window of a sermon read from its file, and lists the file as recent; null,
+    // reported, when the file holds no sermon.
+    OpenDocument* adoptRead(const FileRead& read, OpenRequest request);
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
     // origin: the copy's file as read now; Missing when the copy names none.

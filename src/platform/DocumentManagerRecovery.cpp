@@ -101,11 +101,7 @@ OpenDocument* DocumentManager::recoverIntoFile(
     // Killed after the save and before the copy went: the file holds the text already.
     if (isReadable && onDisk == copy->contents()) {
         copy->remove();
-        std::unique_ptr<OpenDocument> document
-            = documentOf(canonical, onDisk, origin.fingerprint, OpenRequest::ByUser);
-        if (document)
-            document->m_fileIdentity = origin.identity;
-        return adoptRead(std::move(document), canonical);
+        return adoptRead(origin, OpenRequest::ByUser);
     }
 
     std::unique_ptr<OpenDocument> document(new OpenDocument(*this, std::move(sermon)));
