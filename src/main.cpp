@@ -1,5 +1,6 @@
 #include "app/KestrionApplication.h"
 #include "app/LaunchMode.h"
+#include "platform/ProgramEnd.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,20 +40,8 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRION_VERSION));
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
-    // --help and --version answer without a display.
-    if (wantsOnlyInformation(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        nameApplication();
-        QCommandLineParser parser;
-        describeCommandLine(parser);
-        parser.process(app);
-        return 0;
-    }
-
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     nameApplication();
@@ -71,4 +60,22 @@ int main(int argc, char* argv[])
     if (const std::optional<int> exitCode = kestrion.launch(parser.positionalArguments()))
         return *exitCode;
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // --help and --version answer without a display.
+    if (wantsOnlyInformation(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        parser.process(app);
+        return 0;
+    }
+    // The windows and the application object go first; then the statics stay as they are, for
+    // the threads still blocked on storage.
+    kestrion::endProgram(run(argc, argv));
 }

@@ -1,3 +1,5 @@
+#include "platform/ProgramEnd.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,7 +8,9 @@
 
 #include <optional>
 
-int main(int argc, char* argv[])
+namespace {
+
+int run(int argc, char* argv[])
 {
     // Widget tests never need a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -24,4 +28,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("kestrion.app"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // As the program ends: a test may leave a read blocked on storage that stopped answering.
+    kestrion::endProgram(run(argc, argv));
 }
