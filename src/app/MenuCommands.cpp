@@ -126,7 +126,10 @@ void MenuCommands::addViewMenu()
     showMode(AppMode::Tree);
     m_viewMenu->addSeparator();
 
+    // Also Ctrl++, which German keyboards have where others have Ctrl+= (theirs is Ctrl+Shift+0,
+    // a marker key), and which the keypad's + gives everywhere as its - gives Ctrl+-.
     m_zoomIn = addItem(m_viewMenu, tr("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    m_zoomIn->setShortcuts({ m_zoomIn->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus) });
     connect(m_zoomIn, &QAction::triggered, this,
         [] { runFocused<FocusedZoomKey>([](const ZoomAction& zoom) { callIfSet(zoom.zoomIn); }); });
     m_zoomOut = addItem(m_viewMenu, tr("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));

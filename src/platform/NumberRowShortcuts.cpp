@@ -57,17 +57,27 @@ void NumberRowShortcuts::install()
     qApp->installEventFilter(shortcuts);
 }
 
-bool NumberRowShortcuts::trigger(QWidget& window, const QKeyEvent& event)
+QList<QAction*> NumberRowShortcuts::digitActions(QWidget& window, const QKeyEvent& event)
 {
     const std::optional<QKeySequence> sequence = digitSequence(event);
     if (!sequence)
-        return false;
+        return {};
     QList<QAction*> actions;
     collect(window.actions(), actions);
     for (const QMenuBar* bar : window.findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
         collect(bar->actions(), actions);
-    for (QAction* action : actions) {
-        if (action->isEnabled() && action->shortcuts().contains(*sequence)) {
+    QList<QAction*> named;
+    for (QAction* action : std::as_const(actions)) {
+        if (action->shortcuts().contains(*sequence))
+            named.append(action);
+    }
+    return named;
+}
+
+bool NumberRowShortcuts::trigger(QWidget& window, const QKeyEvent& event)
+{
+    for (QAction* action : digitActions(window, event)) {
+        if (action->isEnabled()) {
             action->trigger();
             return true;
         }
@@ -82,20 +92,24 @@ bool NumberRowShortcuts::eventFilter(QObject* watched, QEvent* event)
         || QApplication::activePopupWidget())
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!digitSequence(*key))
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Kept from Qt's matching by characters: the press goes to the widget with the keyboard.
-        event->accept();
-        return true;
-    }
-    // Here only when no widget on the way took the press.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->isWindow() && trigger(*widget, *key)) {
-        event->accept();
-        return true;
+    if (!widget)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        // Here only when no widget on the way took the press.
+        if (widget->isWindow() && trigger(*widget, *key)) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
     }
-    return QObject::eventFilter(watched, event);
+    // A key whose digit names none of the window's items keeps the shortcuts of what it gives:
+    // AZERTY's 6 key zooms out as Ctrl+-.
+    if (digitActions(*widget->window(), *key).isEmpty())
+        return QObject::eventFilter(watched, event);
+    // Kept from Qt's matching by characters: the press goes to the widget with the keyboard.
+    event->accept();
+    return true;
 }
 
 } // namespace kestrion

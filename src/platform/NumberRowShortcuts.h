@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
+class QAction;
 class QKeyEvent;
 class QWidget;
 
@@ -11,20 +13,24 @@ namespace kestrion {
 // by the number-row key in that place on every layout. Qt matches a shortcut by the characters
 // the key gives, so on French AZERTY, whose "1" key gives "&" without Shift, Ctrl+1 never
 // matched; and it may match another shortcut by the key's shifted digit (AZERTY Ctrl+Shift+2
-// as Ctrl+2).
+// as Ctrl+2, German Ctrl+Shift+0 as Ctrl+=).
 //
-// Where the press's place on the keyboard is known, such a press is kept from Qt's matching:
-// it goes to the widget with the keyboard as a press, and one that no widget takes reaches its
-// window, where the window's enabled action with that digit acts. So each press acts once,
-// either in the widget or through the action. Without a known place Qt matches as usual.
+// Where the press's place on the keyboard is known and its digit names an item of the window
+// (enabled or not), the press is kept from Qt's matching: it goes to the widget with the
+// keyboard as a press, and one that no widget takes reaches its window, where the window's
+// enabled item with that digit acts. So each press acts once, either in the widget or through
+// the item. Every other press, a number-row key whose digit names no item included (AZERTY's
+// 6 key, which gives "-"), and any press whose place is not known, Qt matches as usual.
 class NumberRowShortcuts : public QObject {
     Q_OBJECT
 public:
     // Watches every press of the application; once.
     static void install();
 
-    // Runs the enabled action of the window (its own and its menu bar's) whose shortcut is
-    // the press's modifiers with the digit of its number-row key; true when one ran.
+    // The items of the window (its own and its menu bar's) whose shortcut is the press's
+    // modifiers with the digit of its number-row key; none when its place is not known.
+    static QList<QAction*> digitActions(QWidget& window, const QKeyEvent& event);
+    // Runs the first enabled one of them; true when one ran.
     static bool trigger(QWidget& window, const QKeyEvent& event);
 
 protected:
