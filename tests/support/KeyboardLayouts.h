@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <array>
 #include <memory>
@@ -193,8 +194,9 @@ inline void deliverXPress(const XKey& key, bool shift)
     if (!receiver)
         return;
     const std::unique_ptr<QKeyEvent> override = xPress(key, shift, QEvent::ShortcutOverride);
+    QSpontaneKeyEvent::setSpontaneous(override.get());
     override->ignore();
-    QApplication::sendEvent(receiver, override.get());
+    qApp->notify(receiver, override.get());
     if (!override->isAccepted()) {
         for (const QKeyCombination combination : xShortcutKeys(key, shift)) {
             if (qt_sendShortcutOverrideEvent(
@@ -202,9 +204,11 @@ inline void deliverXPress(const XKey& key, bool shift)
                 return;
         }
     }
+    // As the window system's: a press that is not goes through the shortcut map once more.
     const std::unique_ptr<QKeyEvent> press = xPress(key, shift);
+    QSpontaneKeyEvent::setSpontaneous(press.get());
     press->ignore();
-    QApplication::sendEvent(receiver, press.get());
+    qApp->notify(receiver, press.get());
 }
 
 // For the life of the value, key codes are read as on X11, which the test platform has not got.
