@@ -19,9 +19,21 @@ public:
         Cancel,
     };
 
-    enum class DiskChange {
-        Modified, // someone else wrote the file since it was read or saved here
-        Removed, // the file is gone or was moved away
+    // What another program did to a file since it was read or saved here.
+    struct DiskChange {
+        enum class Kind {
+            Modified, // it wrote the file
+            Removed, // the file is gone or was moved away
+            Replaced, // the path leads elsewhere now: a link or another file is in its place
+        };
+        Kind kind = Kind::Modified;
+        // Replaced by a link: where the link leads, as the link says it. Empty for another file.
+        QString linkTarget;
+
+        bool operator==(const DiskChange&) const = default;
+        static const DiskChange Modified;
+        static const DiskChange Removed;
+        static DiskChange replaced(const QString& linkTarget = {}) { return { Kind::Replaced, linkTarget }; }
     };
 
     enum class ConflictChoice {
@@ -43,7 +55,8 @@ public:
     // Closing a document whose changes are kept nowhere else. reason says why it is asked.
     virtual SaveChoice askToSaveChanges(QWidget* parent, const QString& displayName, const QString& reason) = 0;
     // The file changed on disk behind our back; saving now would overwrite that. While the
-    // document closes, DontSave is offered too, otherwise Reload when the file is still there.
+    // document closes, DontSave is offered too, otherwise Reload when a file is there that is
+    // not a link. The question says what is there now.
     virtual ConflictChoice askAboutDiskChange(QWidget* parent, const QString& path, DiskChange change, bool isClosing)
         = 0;
     // Whether to put back the text the window opened, in place of what it holds now: true for
@@ -74,5 +87,8 @@ protected:
     DocumentDialogs(const DocumentDialogs&) = default;
     DocumentDialogs& operator=(const DocumentDialogs&) = default;
 };
+
+inline const DocumentDialogs::DiskChange DocumentDialogs::DiskChange::Modified { Kind::Modified, {} };
+inline const DocumentDialogs::DiskChange DocumentDialogs::DiskChange::Removed { Kind::Removed, {} };
 
 } // namespace kestrion

@@ -324,8 +324,9 @@ private:
     // The question about a file changed on disk. Replace writes only over the version asked
     // about: the write's job asks again when it changed once more meanwhile. A timed save's
     // question must not take the keys typed before it was seen.
-    DocumentDialogs::ConflictChoice askAboutDiskChange(
-        OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing, bool isTimed = false);
+    // nowThere: what the path holds now, to say what a file was replaced by.
+    DocumentDialogs::ConflictChoice askAboutDiskChange(OpenDocument& document, DiskFingerprint::Comparison disk,
+        const DiskFingerprint& nowThere, bool isClosing, bool isTimed = false);
     bool saveTo(OpenDocument& document, const QString& path);
     // The file now holds contents as the request asked for them: the document is clean unless
     // it changed since, and its recovery copy goes once nothing else is left in it.

@@ -95,12 +95,17 @@ void DocumentManager::autosave(OpenDocument& document)
         writeRecoveryCopy(document);
 }
 
-DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(
-    OpenDocument& document, DiskFingerprint::Comparison disk, bool isClosing, bool isTimed)
+DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(OpenDocument& document,
+    DiskFingerprint::Comparison disk, const DiskFingerprint& nowThere, bool isClosing, bool isTimed)
 {
     const QString path = document.filePath();
-    const auto change = disk == DiskFingerprint::Comparison::Removed ? DocumentDialogs::DiskChange::Removed
-                                                                     : DocumentDialogs::DiskChange::Modified;
+    DocumentDialogs::DiskChange change = DocumentDialogs::DiskChange::Modified;
+    if (disk == DiskFingerprint::Comparison::Removed)
+        change = DocumentDialogs::DiskChange::Removed;
+    else if (disk == DiskFingerprint::Comparison::Replaced)
+        change = DocumentDialogs::DiskChange::replaced(nowThere.isLink()
+                ? QDir::cleanPath(QFileInfo(path).dir().absoluteFilePath(nowThere.linkTarget))
+                : QString());
     DocumentDialogs::ConflictChoice choice = DocumentDialogs::ConflictChoice::Cancel;
     askOver(document, [this, &path, change, isClosing, isTimed, &choice](QWidget* parent) {
         choice = isTimed ? m_dialogs->askAboutDiskChangeUnasked(parent, path, change)
@@ -212,7 +217,9 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
             return outcome;
         }
     }
-    if (!writer(request.path, request.contents, &outcome.error)) {
+    // Written at the path itself, a link there replaced; Save As onto a link writes what it leads to.
+    const QString path = request.isSaveAs ? linkTargetForSaving(request.path) : request.path;
+    if (!writer(path, request.contents, &outcome.error)) {
         outcome.kind = SaveOutcome::Kind::Failed;
         // Replaced, but its folder could not be synced after: the file holds what we wrote, and
         // is ours as much as after a save, though the window stays edited until one succeeds.
@@ -226,7 +233,7 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
         return outcome;
     }
     outcome.kind = SaveOutcome::Kind::Written;
-    outcome.canonicalPath = QFileInfo(request.path).canonicalFilePath();
+    outcome.canonicalPath = QFileInfo(path).canonicalFilePath();
     outcome.identity = FileIdentity::of(outcome.canonicalPath);
     outcome.fingerprint = DiskFingerprint::ofWritten(outcome.canonicalPath, request.contents);
     return outcome;
@@ -293,7 +300,8 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     const QPointer<OpenDocument> guard(&document);
     const bool wasBusy = std::exchange(document.m_isBusy, true);
     document.m_isAskingAboutDiskChange = true;
-    const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(document, outcome.disk, request.isClosing, request.isTimed);
+    const DocumentDialogs::ConflictChoice choice
+        = askAboutDiskChange(document, outcome.disk, outcome.fingerprint, request.isClosing, request.isTimed);
     if (!guard)
         return WriteResult::Declined;
     document.m_isAskingAboutDiskChange = false;

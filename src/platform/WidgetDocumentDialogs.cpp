@@ -127,19 +127,35 @@ DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChange(
         guard.emplace(box.operator->(), m_unaskedSettleTime);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("File Changed on Disk"));
-    if (change == DiskChange::Modified) {
+    const bool isLink = change.kind == DiskChange::Kind::Replaced && !change.linkTarget.isEmpty();
+    switch (change.kind) {
+    case DiskChange::Kind::Modified:
         box->setText(tr("“%1” was changed by another program since Kestrion last opened or saved it.").arg(name));
         box->setInformativeText(tr("Saving here replaces that version with the one in this window."));
-    } else {
+        break;
+    case DiskChange::Kind::Removed:
         box->setText(tr("“%1” was moved or deleted by another program.").arg(name));
         box->setInformativeText(tr("Saving here writes the version in this window back to that place."));
+        break;
+    case DiskChange::Kind::Replaced:
+        if (isLink) {
+            box->setText(tr("“%1” is now a link to “%2”, put in its place since Kestrion last opened or saved it.")
+                             .arg(name, QDir::toNativeSeparators(change.linkTarget)));
+            box->setInformativeText(tr("Replacing puts a new file with the version in this window where the link "
+                                       "is; what the link leads to is left as it is."));
+        } else {
+            box->setText(tr("Another file was put in place of “%1” since Kestrion last opened or saved it.").arg(name));
+            box->setInformativeText(tr("Replacing puts the version in this window in its place."));
+        }
+        break;
     }
-    const bool offersReload = change == DiskChange::Modified && !isClosing;
+    // Never the text of what a link leads to: it may be anyone's file.
+    const bool offersReload = change.kind != DiskChange::Kind::Removed && !isLink && !isClosing;
     if (offersReload)
         box->setInformativeText(tr("Saving here replaces that version with the one in this window. Reloading shows "
                                    "that version here instead; Undo brings yours back."));
-    QPushButton* overwrite
-        = box->addButton(change == DiskChange::Modified ? tr("Replace") : tr("Save Here"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box->addButton(
+        change.kind == DiskChange::Kind::Removed ? tr("Save Here") : tr("Replace"), QMessageBox::AcceptRole);
     QPushButton* saveAs = box->addButton(tr("Save As…"), QMessageBox::ActionRole);
     QPushButton* reload = offersReload ? box->addButton(tr("Reload"), QMessageBox::ActionRole) : nullptr;
     QPushButton* dontSave = isClosing ? box->addButton(tr("Don't Save"), QMessageBox::DestructiveRole) : nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace kestrion;
@@ -90,6 +91,93 @@ TEST(DiskFingerprintRemovedTest, AFileGoneIsRemoved)
     const DiskFingerprint fingerprint = DiskFingerprint::of(path, ours);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(fingerprint.compareWithDisk(path), DiskFingerprint::Comparison::Removed);
+}
+
+struct Replacement {
+    const char* name;
+    // Puts something at the path, where the file read was.
+    std::function<void(const QString& path, const QString& elsewhere)> put;
+    DiskFingerprint::Comparison expected;
+};
+
+void PrintTo(const Replacement& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DiskFingerprintReplacementTest : public ::testing::TestWithParam<Replacement> { };
+
+// The path itself is looked at: a link there is never read through, and another file in its
+// place is told from a change of the file, unless it holds the very same bytes.
+TEST_P(DiskFingerprintReplacementTest, WhatIsAtThePathDecides)
+{
+    const Replacement& c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("sermon.md"));
+    const QString elsewhere = folder.filePath(QStringLiteral("notes.md"));
+    putFile(path, ours);
+    putFile(elsewhere, ours);
+    for (const bool written : { false, true }) {
+        SCOPED_TRACE(written ? "written" : "read");
+        QFile::remove(path);
+        putFile(path, ours);
+        const DiskFingerprint fingerprint
+            = written ? DiskFingerprint::ofWritten(path, ours) : DiskFingerprint::of(path, ours);
+        c.put(path, elsewhere);
+        EXPECT_EQ(fingerprint.compareWithDisk(path), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, DiskFingerprintReplacementTest,
+    ::testing::Values(Replacement { "ALinkToTheSameBytes",
+                          [](const QString& path, const QString& elsewhere) {
+                              ASSERT_TRUE(QFile::remove(path));
+                              ASSERT_TRUE(QFile::link(elsewhere, path));
+                          },
+                          DiskFingerprint::Comparison::Replaced },
+        Replacement { "AnotherFileWithOtherBytes",
+            [](const QString& path, const QString&) {
+                ASSERT_TRUE(QFile::remove(path));
+                putFile(path, "# Grace\n\nOpening glory\n");
+            },
+            DiskFingerprint::Comparison::Replaced },
+        Replacement { "AnotherFileWithTheSameBytes",
+            [](const QString& path, const QString&) {
+                ASSERT_TRUE(QFile::remove(path));
+                putFile(path, ours);
+            },
+            DiskFingerprint::Comparison::Unchanged },
+        Replacement { "TheSameFileChanged",
+            [](const QString& path, const QString&) { putFile(path, "# Grace\n\nOpening glory\n"); },
+            DiskFingerprint::Comparison::Modified }),
+    [](const ::testing::TestParamInfo<Replacement>& info) { return std::string(info.param.name); });
+
+// A link as found is taken as it is: still the same link, it is unchanged.
+TEST(DiskFingerprintLinkTest, ALinkFoundIsKnownByWhereItLeads)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("sermon.md"));
+    const QString notes = folder.filePath(QStringLiteral("notes.md"));
+    const QString other = folder.filePath(QStringLiteral("other.md"));
+    putFile(notes, "# Notes\n");
+    putFile(other, "# Other\n");
+    ASSERT_TRUE(QFile::link(notes, path));
+    const DiskFingerprint found = DiskFingerprint::ofDisk(path);
+    EXPECT_TRUE(found.isLink());
+    EXPECT_EQ(found.linkTarget, notes);
+    EXPECT_TRUE(found.contents.isEmpty());
+    EXPECT_TRUE(found.matchesDisk(path));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(other, path));
+    EXPECT_EQ(found.compareWithDisk(path), DiskFingerprint::Comparison::Replaced);
+    ASSERT_TRUE(QFile::remove(path));
+    putFile(path, "# Notes\n");
+    EXPECT_EQ(found.compareWithDisk(path), DiskFingerprint::Comparison::Replaced);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(found.compareWithDisk(path), DiskFingerprint::Comparison::Removed);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/DocumentManagerFixture.h"
 
+#include "support/AnotherUser.h"
+
 #include <QDirIterator>
 
 #include <atomic>
@@ -71,6 +73,16 @@ extern "C" int stat(const char* __restrict path, struct stat* __restrict status)
     if (!watchedPath.isEmpty() && QByteArray(path).contains(watchedPath))
         ++watchedLookups;
     return real(path, status);
+}
+
+extern "C" int statx(
+    int folder, const char* __restrict path, int flags, unsigned int mask, struct statx* __restrict status) noexcept
+{
+    using Statx = int (*)(int, const char*, int, unsigned int, struct statx*);
+    static const auto real = reinterpret_cast<Statx>(::dlsym(RTLD_NEXT, "statx"));
+    if (!watchedPath.isEmpty() && QByteArray(path).contains(watchedPath))
+        ++watchedLookups;
+    return real(folder, path, flags, mask, status);
 }
 
 namespace {
@@ -328,4 +340,84 @@ TEST_F(DocumentFilesTest, AFailedSafetyCopyIsReportedAgainAfterASaveSucceeded)
     edit(*document, QStringLiteral("After the save"));
     recoveryTimerOf(*document).fire();
     EXPECT_TRUE(copyFailureShown());
+}
+
+// In a folder shared with others, someone puts a link to the user's private notes, or a file of
+// their own, where the sermon was. The question says what is there now, and Replace puts the
+// sermon in a new file at its path: the notes are left as they were.
+TEST_F(DocumentFilesTest, WhatWasPutInPlaceOfTheSermonIsToldAndReplaceWritesNothingThroughIt)
+{
+    SharedFolder shared(02777);
+    ASSERT_TRUE(shared.isValid());
+    const QString sermon = shared.filePath(QStringLiteral("sermon.md"));
+    const QString notes = writeFile(QStringLiteral("notes.md"), "# Private notes\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0600), 0);
+    const QByteArray sermonPath = QFile::encodeName(sermon);
+    const QByteArray notesPath = QFile::encodeName(notes);
+    struct Case {
+        const char* name;
+        std::function<int(int)> swap;
+        DocumentDialogs::DiskChange told;
+    };
+    const std::vector<Case> cases = {
+        { "a link to the notes",
+            [&](int) {
+                return ::unlink(sermonPath.constData()) == 0
+                        && ::symlink(notesPath.constData(), sermonPath.constData()) == 0
+                    ? 0
+                    : 1;
+            },
+            DocumentDialogs::DiskChange::replaced(notes) },
+        { "a file of theirs",
+            [&](int) {
+                QFile theirs(sermon);
+                return ::unlink(sermonPath.constData()) == 0 && theirs.open(QIODevice::WriteOnly)
+                        && theirs.write("# Theirs\n") == 9
+                    ? 0
+                    : 1;
+            },
+            DocumentDialogs::DiskChange::replaced() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(sermon);
+        QFile file(sermon);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(sermonText);
+        file.close();
+        OpenDocument* document = m_manager->open(sermon);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Ours"));
+        ASSERT_EQ(AnotherUser::isAvailable() ? AnotherUser::run(c.swap) : c.swap(-1), 0);
+
+        m_dialogs->conflicts.clear();
+        m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
+        EXPECT_TRUE(m_manager->save(*document));
+        ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+        EXPECT_TRUE(m_dialogs->conflicts.front().change == c.told)
+            << m_dialogs->conflicts.front().change.linkTarget.toStdString();
+        EXPECT_FALSE(QFileInfo(sermon).isSymLink());
+        EXPECT_EQ(readFile(sermon), contentsOf(*document));
+        EXPECT_FALSE(document->isModified());
+        EXPECT_EQ(readFile(notes), "# Private notes\n");
+        EXPECT_TRUE(m_manager->close(*document));
+    }
+}
+
+// A link the user opened the sermon through stays, and the file it leads to takes the words.
+TEST_F(DocumentFilesTest, ASermonOpenedThroughALinkIsSavedThroughIt)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    const QString link = path(QStringLiteral("link.md"));
+    ASSERT_TRUE(QFile::link(file, link));
+    OpenDocument* document = m_manager->open(link);
+    ASSERT_NE(document, nullptr);
+    for (const QString& title : { QStringLiteral("First"), QStringLiteral("Second") }) {
+        edit(*document, title);
+        EXPECT_TRUE(m_manager->save(*document));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readFile(file), contentsOf(*document));
+    }
+    EXPECT_TRUE(m_dialogs->conflicts.empty());
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "platform/FileWriter.h"
 
+#include "support/AnotherUser.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 using namespace kestrion;
+using kestrion::test::AnotherUser;
 using kestrion::test::FileSizeLimit;
+using kestrion::test::SharedFolder;
 
 namespace {
 
@@ -220,17 +223,38 @@ TEST_F(FileWriterSyncTest, ASyncThatFailsIsAFailedWrite)
     }
 }
 
-TEST_F(FileWriterSyncTest, ALinkWhoseOwnNameIsTooLongSavesIntoItsTarget)
+// A link put where a file was may lead to anyone's file: the new file takes the link's place.
+TEST_F(FileWriterSyncTest, ALinkAtThePathIsReplacedAndWhatItLeadsToLeftAlone)
+{
+    const QString notes = m_folder.filePath(QStringLiteral("notes.md"));
+    putFile(notes, "# Private notes\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0600), 0);
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    ASSERT_TRUE(QFile::link(notes, target));
+    QString error;
+    EXPECT_TRUE(writeFileAtomically(target, "# Sermon\n", &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(readFile(target), "# Sermon\n");
+    EXPECT_EQ(readFile(notes), "# Private notes\n");
+    EXPECT_EQ(entries().size(), 2);
+}
+
+// Saving to a link the user chose writes what it leads to, however long the link's own name.
+TEST_F(FileWriterSyncTest, ALinkChosenToSaveToLeadsToItsTarget)
 {
     const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
     putFile(target, "# Old\n");
     const QString link = m_folder.filePath(nameOfBytes(longestWritableFileName + 5));
     ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = m_folder.filePath(QStringLiteral("dangling.md"));
+    ASSERT_TRUE(QFile::link(m_folder.filePath(QStringLiteral("new.md")), dangling));
+    EXPECT_EQ(linkTargetForSaving(link), QFileInfo(target).canonicalFilePath());
+    EXPECT_EQ(linkTargetForSaving(dangling), m_folder.filePath(QStringLiteral("new.md")));
+    EXPECT_EQ(linkTargetForSaving(target), target);
     QString error;
-    EXPECT_TRUE(writeFileAtomically(link, "# New\n", &error)) << error.toStdString();
+    EXPECT_TRUE(writeFileAtomically(linkTargetForSaving(link), "# New\n", &error)) << error.toStdString();
     EXPECT_EQ(readFile(target), "# New\n");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(entries().size(), 2);
 }
 
 struct stat statusOf(const QString& path)
@@ -281,38 +305,11 @@ TEST_F(FileWriterSyncTest, ANewFileIsMadeUnderTheUmask)
     }
 }
 
-// Runs the work in a child process as the user nobody, in group nogroup and the other group
-// given; its exit code is returned, and what it wrote to the pipe given.
-int runAsNobody(const std::function<int(int out)>& work, QByteArray* said, gid_t alsoIn = nogroup)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::setgroups(1, &alsoIn) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0
-            || ::setresuid(nobody, nobody, nobody) != 0)
-            ::_exit(100);
-        ::_exit(work(pipe[1]));
-    }
-    ::close(pipe[1]);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-        said->append(buffer, got);
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 int writeAndSay(const QString& target, const QByteArray& contents, int out)
 {
     QString error;
     const bool written = writeFileAtomically(target, contents, &error);
-    const QByteArray text = error.toUtf8();
-    [[maybe_unused]] const ssize_t sent = ::write(out, text.constData(), size_t(text.size()));
+    AnotherUser::say(out, error.toUtf8());
     return written ? 0 : 1;
 }
 
@@ -347,7 +344,7 @@ TEST_P(FileWriterOwnershipTest, WhatCannotBeKeptIsSaid)
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
 
     QByteArray said;
-    EXPECT_EQ(runAsNobody([&target](int out) { return writeAndSay(target, "# Ours\n", out); }, &said, c.alsoIn), 0)
+    EXPECT_EQ(AnotherUser::run([&target](int out) { return writeAndSay(target, "# Ours\n", out); }, &said, c.alsoIn), 0)
         << said.toStdString();
     EXPECT_TRUE(QString::fromUtf8(said).startsWith(QString::fromUtf8(c.says))) << said.toStdString();
     const struct stat status = statusOf(target);
@@ -379,7 +376,7 @@ TEST_F(FileWriterSyncTest, AFolderThatRefusesNewFilesIsNamedInTheMessage)
         const auto work = [&path](int out) { return writeAndSay(path, "# Ours\n", out); };
         int result = 0;
         if (::geteuid() == 0) {
-            result = runAsNobody(work, &said);
+            result = AnotherUser::run(work, &said);
         } else {
             ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0555), 0);
             int pipe[2];
@@ -398,6 +395,120 @@ TEST_F(FileWriterSyncTest, AFolderThatRefusesNewFilesIsNamedInTheMessage)
         EXPECT_EQ(readFile(target), "# Theirs\n");
         EXPECT_FALSE(QFile::exists(fresh));
     }
+}
+
+// The bits beyond the permissions (set-user-ID, set-group-ID, sticky) stay with the file.
+TEST_F(FileWriterSyncTest, TheModesSpecialBitsAreKept)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    for (const mode_t mode : { 02664, 04750, 01644, 06755 }) {
+        SCOPED_TRACE(mode);
+        putFile(target, "# Old\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        ASSERT_EQ(statusOf(target).st_mode & 07777, mode);
+        QString error;
+        EXPECT_TRUE(writeFileAtomically(target, "# New\n", &error)) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(statusOf(target).st_mode & 07777, mode);
+    }
+}
+
+int refusingModeChange(int, mode_t)
+{
+    errno = EPERM;
+    return -1;
+}
+
+// Writes half of what it is given and says it wrote all of it, as a broken driver may.
+ssize_t boastingWrite(int fd, const void* data, size_t size)
+{
+    const ssize_t written = ::write(fd, data, (size + 1) / 2);
+    return written < 0 ? written : ssize_t(size);
+}
+
+class FileWriterCallsTest : public FileWriterSyncTest {
+protected:
+    void TearDown() override
+    {
+        setFileModeChangeForTesting(nullptr);
+        setFileBytesWriteForTesting(nullptr);
+        FileWriterSyncTest::TearDown();
+    }
+};
+
+TEST_F(FileWriterCallsTest, PermissionsThatCouldNotBeKeptAreSaid)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    putFile(target, "# Old\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    setFileModeChangeForTesting(&refusingModeChange);
+    QString error;
+    EXPECT_TRUE(writeFileAtomically(target, "# New\n", &error));
+    EXPECT_EQ(error.toStdString(), "its permissions could not be kept");
+    EXPECT_EQ(readFile(target), "# New\n");
+}
+
+TEST_F(FileWriterCallsTest, AFileLeftShortByAWriteThatSaidOtherwiseFailsTheSave)
+{
+    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    putFile(target, "# Old\n");
+    setFileBytesWriteForTesting(&boastingWrite);
+    const QByteArray ours = sermonOf(5000);
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(target, ours, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("only 2500 of its 5000 bytes"))) << error.toStdString();
+    EXPECT_EQ(readFile(target), "# Old\n");
+    EXPECT_EQ(entries(), QStringList { QStringLiteral("sermon.md") });
+}
+
+// The folder would let the file be replaced; the file's own permissions say no. Said once,
+// without the path, which the message around it names.
+TEST(FileWriterTest, AFileTheUserMayNotWriteIsRefusedAsReadOnly)
+{
+    SharedFolder folder(0777);
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("sermon.md"));
+    putFile(target, "# Read only\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    const auto work = [&target](int out) { return writeAndSay(target, "# Ours\n", out); };
+    QByteArray said;
+    if (AnotherUser::isAvailable()) {
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), AnotherUser::uid, AnotherUser::gid), 0);
+        EXPECT_EQ(AnotherUser::run(work, &said), 1);
+    } else {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        EXPECT_EQ(work(pipe[1]), 1);
+        ::close(pipe[1]);
+        char buffer[4096];
+        said = QByteArray(buffer, std::max<ssize_t>(::read(pipe[0], buffer, sizeof buffer), 0));
+        ::close(pipe[0]);
+    }
+    EXPECT_EQ(said.toStdString(), "it is read-only");
+    EXPECT_EQ(readFile(target), "# Read only\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("sermon.md") });
+}
+
+// In a folder with the sticky bit only a file's owner may replace it, however writable the file.
+TEST(FileWriterTest, ASaveInAStickyFolderSaysWhoseFileItIsAndWhatToDo)
+{
+    if (!AnotherUser::isAvailable())
+        GTEST_SKIP() << "only root can make a file of another user's";
+    SharedFolder folder(01777);
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("sermon.md"));
+    putFile(target, "# Theirs\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    QByteArray said;
+    EXPECT_EQ(AnotherUser::run([&target](int out) { return writeAndSay(target, "# Ours\n", out); }, &said), 1);
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(text.contains(folder.path())) << said.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("belongs to “root”"))) << said.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Save As"))) << said.toStdString();
+    EXPECT_EQ(readFile(target), "# Theirs\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("sermon.md") });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -317,5 +318,41 @@ TEST_F(WidgetDocumentDialogsTest, ADialogWhoseWindowGoesWhileItWaitsGoesWithItAn
                       }),
             c.whenGone);
         EXPECT_TRUE(shown.isNull());
+    }
+}
+
+// What is in the file's place now is said; what a link leads to is never offered for reloading.
+TEST_F(WidgetDocumentDialogsTest, AFileReplacedSaysWhatIsThereNow)
+{
+    const QString notes = m_folder.filePath(QStringLiteral("notes.md"));
+    struct Replacement {
+        DocumentDialogs::DiskChange change;
+        QString says;
+        bool offersReload;
+    };
+    for (const Replacement& c :
+        { Replacement { DocumentDialogs::DiskChange::replaced(notes),
+              QStringLiteral("is now a link to “%1”").arg(QDir::toNativeSeparators(notes)), false },
+            Replacement {
+                DocumentDialogs::DiskChange::replaced(), QStringLiteral("Another file was put in place of"), true } }) {
+        SCOPED_TRACE(c.says.toStdString());
+        QWidget window;
+        QString text;
+        QStringList buttons;
+        const QString chosen = askAndAct(
+            [this, &c](WidgetDocumentDialogs& dialogs, QWidget* parent) {
+                return answer(dialogs.askAboutDiskChange(parent, m_file, c.change, false));
+            },
+            &window,
+            [&](QDialog& dialog) {
+                text = static_cast<QMessageBox&>(dialog).text();
+                for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                    buttons.append(button->text());
+                clickButton(QStringLiteral("Replace"))(dialog);
+            });
+        EXPECT_EQ(chosen, QStringLiteral("Overwrite"));
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(m_file))) << text.toStdString();
+        EXPECT_EQ(buttons.contains(QStringLiteral("Reload")), c.offersReload) << buttons.join(u',').toStdString();
     }
 }
