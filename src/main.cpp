@@ -1,5 +1,6 @@
 #include "app/KestrionApplication.h"
 #include "app/LaunchMode.h"
+#include "platform/Preferences.h"
 #include "platform/ProgramEnd.h"
 
 #include <QApplication>
@@ -75,7 +76,10 @@ int main(int argc, char* argv[])
         parser.process(app);
         return 0;
     }
-    // The windows and the application object go first; then the statics stay as they are, for
-    // the threads still blocked on storage.
-    kestrion::endProgram(run(argc, argv));
+    // The windows and the application object go first, and the settings' last write is waited
+    // for a short bound; then the statics stay as they are, for the threads still blocked on
+    // storage.
+    const int exitCode = run(argc, argv);
+    kestrion::Preferences::shared().store().waitForWrites();
+    kestrion::endProgram(exitCode);
 }

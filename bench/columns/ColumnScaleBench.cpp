@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -42,8 +41,7 @@ private:
 struct Columns {
     explicit Columns(SermonNodePtr root, QSize size = QSize(1440, 900))
         : document(std::move(root))
-        , preferences(
-              std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat))
+        , preferences(std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("prefs.ini"))))
     {
         canvas = std::make_unique<ColumnCanvas>(document, &undoManager);
         canvas->setAnimationClock(&clock);

@@ -74,7 +74,7 @@ public:
 // A sermon open in the document manager as the application holds it, in a folder of its own.
 struct OpenSermon {
     explicit OpenSermon(int count, bool titled)
-        : settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        : settings(folder.filePath(QStringLiteral("settings.ini")))
     {
         auto noDialogs = std::make_unique<NoDialogs>();
         dialogs = noDialogs.get();
@@ -116,7 +116,7 @@ struct OpenSermon {
     }
 
     QTemporaryDir folder;
-    QSettings settings;
+    SettingsStore settings;
     NoDialogs* dialogs = nullptr;
     std::unique_ptr<DocumentManager> manager;
     OpenDocument* document = nullptr;
@@ -201,7 +201,7 @@ BENCHMARK(BM_SaveAfterEdit)->Arg(5000)->Arg(300000)->UseManualTime()->Unit(bench
 void BM_OpenTitled(benchmark::State& state)
 {
     QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    SettingsStore settings(folder.filePath(QStringLiteral("settings.ini")));
     DocumentManager manager(settings, std::make_unique<NoDialogs>());
     manager.setRecoveryFolder(folder.filePath(QStringLiteral("recovery")));
     manager.setShowsWindows(false);

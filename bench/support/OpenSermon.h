@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,8 +22,8 @@ namespace kestrion::bench {
 // attaches them, read from its file as a user's sermon is.
 struct OpenSermon {
     explicit OpenSermon(const SermonNodePtr& root)
-        : preferences(std::make_unique<QSettings>(folder.filePath(QStringLiteral("p.ini")), QSettings::IniFormat))
-        , settings(folder.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)
+        : preferences(std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("p.ini"))))
+        , settings(folder.filePath(QStringLiteral("s.ini")))
         , manager(settings, std::make_unique<WidgetDocumentDialogs>())
     {
         const QString path = folder.filePath(QStringLiteral("sermon.md"));
@@ -46,7 +45,7 @@ struct OpenSermon {
 
     QTemporaryDir folder;
     Preferences preferences;
-    QSettings settings;
+    SettingsStore settings;
     DocumentManager manager;
     OpenDocument* document = nullptr;
     SermonWindow* window = nullptr;

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSessionManager>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -119,7 +118,7 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
     std::unique_ptr<DocumentDialogs> dialogs = std::move(m_setup.dialogs);
     if (!dialogs)
         dialogs = std::make_unique<WidgetDocumentDialogs>();
-    m_documentManager = std::make_unique<DocumentManager>(m_setup.preferences->settings(), std::move(dialogs));
+    m_documentManager = std::make_unique<DocumentManager>(m_setup.preferences->store(), std::move(dialogs));
     if (!m_setup.recoveryFolder.isEmpty())
         m_documentManager->setRecoveryFolder(m_setup.recoveryFolder);
     m_documentManager->setShowsWindows(m_setup.showsWindows);

@@ -23,7 +23,7 @@ QString DocumentManager::nativePath(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-DocumentManager::DocumentManager(QSettings& settings, std::unique_ptr<DocumentDialogs> dialogs, QObject* parent)
+DocumentManager::DocumentManager(SettingsStore& settings, std::unique_ptr<DocumentDialogs> dialogs, QObject* parent)
     : QObject(parent)
     , m_dialogs(std::move(dialogs))
     , m_recentDocuments(settings)
@@ -37,6 +37,7 @@ DocumentManager::DocumentManager(QSettings& settings, std::unique_ptr<DocumentDi
                            .filePath(QStringLiteral("Unsaved Sermons")))
 {
     connect(&m_recentDocuments, &RecentDocuments::pathsDropped, this, &DocumentManager::recentDocumentsChanged);
+    connect(&m_recentDocuments, &RecentDocuments::pathsRead, this, &DocumentManager::recentDocumentsChanged);
 }
 
 DocumentManager::~DocumentManager()

@@ -22,7 +22,6 @@
 #include <optional>
 #include <vector>
 
-class QSettings;
 class QWidget;
 
 namespace kestrion {
@@ -87,7 +86,7 @@ public:
     using Clock = std::function<std::chrono::milliseconds()>;
 
     // The settings hold the recent list and must outlive the manager.
-    DocumentManager(QSettings& settings, std::unique_ptr<DocumentDialogs> dialogs, QObject* parent = nullptr);
+    DocumentManager(SettingsStore& settings, std::unique_ptr<DocumentDialogs> dialogs, QObject* parent = nullptr);
     ~DocumentManager() override;
 
     // Configuration, before the first document opens.

@@ -10,18 +10,22 @@
 
 namespace kestrion {
 
-Preferences::Preferences(std::unique_ptr<QSettings> settings, QObject* parent)
+Preferences::Preferences(std::unique_ptr<SettingsStore> store, QObject* parent)
     : QObject(parent)
-    , m_settings(std::move(settings))
+    , m_store(std::move(store))
 {
-    Q_ASSERT(m_settings);
+    Q_ASSERT(m_store);
+    connect(m_store.get(), &SettingsStore::valuesArrived, this, [this](const QStringList& keys) {
+        for (const QString& key : keys)
+            Q_EMIT changed(key);
+    });
 }
 
 Preferences::~Preferences() = default;
 
 Preferences& Preferences::shared()
 {
-    static Preferences* const instance = new Preferences(openUserSettings());
+    static Preferences* const instance = new Preferences(std::make_unique<SettingsStore>(&openUserSettings));
     return *instance;
 }
 
@@ -41,7 +45,7 @@ std::unique_ptr<QSettings> Preferences::openUserSettings()
 
 std::optional<qint64> Preferences::storedInteger(const QString& key) const
 {
-    const QVariant value = m_settings->value(key);
+    const QVariant value = m_store->value(key);
     if (!value.isValid())
         return std::nullopt;
     bool ok = false;
@@ -57,7 +61,7 @@ std::optional<qint64> Preferences::storedInteger(const QString& key) const
 
 std::optional<double> Preferences::storedDouble(const QString& key) const
 {
-    const QVariant value = m_settings->value(key);
+    const QVariant value = m_store->value(key);
     if (!value.isValid())
         return std::nullopt;
     bool ok = false;
@@ -69,7 +73,7 @@ std::optional<double> Preferences::storedDouble(const QString& key) const
 
 std::optional<bool> Preferences::storedBool(const QString& key) const
 {
-    const QVariant value = m_settings->value(key);
+    const QVariant value = m_store->value(key);
     if (!value.isValid())
         return std::nullopt;
     if (value.typeId() == QMetaType::Bool)
@@ -85,7 +89,7 @@ std::optional<bool> Preferences::storedBool(const QString& key) const
 
 std::optional<QString> Preferences::storedText(const QString& key) const
 {
-    const QVariant value = m_settings->value(key);
+    const QVariant value = m_store->value(key);
     if (!value.isValid())
         return std::nullopt;
     return value.toString();
@@ -99,14 +103,14 @@ double Preferences::deliverySetting(const QString& key, double fallback, Range r
 
 bool Preferences::write(const QString& key, const QVariant& value)
 {
-    m_settings->setValue(key, value);
+    m_store->setValue(key, value);
     Q_EMIT changed(key);
     return true;
 }
 
 AppAppearance Preferences::appearance() const
 {
-    return appAppearanceFromRawValue(m_settings->value(appearanceKey).toString()).value_or(AppAppearance::System);
+    return appAppearanceFromRawValue(m_store->value(appearanceKey).toString()).value_or(AppAppearance::System);
 }
 
 bool Preferences::setAppearance(AppAppearance appearance)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AppAppearance.h"
+#include "platform/SettingsStore.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,8 @@ class QSettings;
 
 namespace kestrion {
 
-// The stored preferences, one typed accessor per key, over QSettings.
+// The stored preferences, one typed accessor per key, over a settings store: read from memory,
+// written to their file off the main thread.
 //
 // Stored values are outside input: another program or a hand-edited file may put anything
 // there. The plain accessors give the stored value when it has the right type (else the
@@ -24,7 +26,8 @@ namespace kestrion {
 // reads as the default.
 //
 // Every setter that changes a value emits changed(key), so a new value reaches every open
-// window at once. Writes made through another Preferences object are not seen.
+// window at once, as do values the store reads late. Writes made through another Preferences
+// object are not seen.
 class Preferences : public QObject {
     Q_OBJECT
 
@@ -57,18 +60,18 @@ public:
     static constexpr Range deliveryLineSpacingRange { 1, 3 };
     static constexpr Range deliveryTextWidthRange { 400, 1000 };
 
-    // Takes ownership of the settings; tests pass a QSettings on a temporary file.
-    explicit Preferences(std::unique_ptr<QSettings> settings, QObject* parent = nullptr);
+    // Takes ownership of the store; tests pass one on a temporary file.
+    explicit Preferences(std::unique_ptr<SettingsStore> store, QObject* parent = nullptr);
     ~Preferences() override;
 
     // The application's preferences in the user's standard settings. Made on first use, on
     // the main thread, after the application object.
     static Preferences& shared();
     // The user's standard settings, in a file and folder only the user may read: they list the
-    // recent sermons' paths.
+    // recent sermons' paths. Made on the store's thread.
     static std::unique_ptr<QSettings> openUserSettings();
 
-    QSettings& settings() const { return *m_settings; }
+    SettingsStore& store() const { return *m_store; }
 
     // "appearance": a stored text other than the three raw values reads as System; the stored
     // text itself is left alone.
@@ -120,7 +123,7 @@ private:
     double deliverySetting(const QString& key, double fallback, Range range) const;
     bool write(const QString& key, const QVariant& value);
 
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<SettingsStore> m_store;
 };
 
 } // namespace kestrion

@@ -2,16 +2,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace kestrion {
 
-RecentDocuments::RecentDocuments(QSettings& settings, QObject* parent)
+RecentDocuments::RecentDocuments(SettingsStore& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_lookup([](const QString& path) { return QFileInfo(path).isFile(); })
     , m_threads(this)
 {
+    connect(&m_settings, &SettingsStore::valuesArrived, this, [this](const QStringList& keys) {
+        if (keys.contains(settingsKey))
+            Q_EMIT pathsRead();
+    });
 }
 
 RecentDocuments::~RecentDocuments() = default;

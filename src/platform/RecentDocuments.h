@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DetachedThreads.h"
+#include "platform/SettingsStore.h"
 
 #include <QHash>
 #include <QObject>
@@ -8,8 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-
-class QSettings;
 
 namespace kestrion {
 
@@ -26,7 +25,7 @@ public:
     using Lookup = std::function<bool(const QString& path)>;
 
     // The settings must outlive this object.
-    explicit RecentDocuments(QSettings& settings, QObject* parent = nullptr);
+    explicit RecentDocuments(SettingsStore& settings, QObject* parent = nullptr);
     ~RecentDocuments() override;
 
     QStringList paths() const;
@@ -44,12 +43,14 @@ public:
 Q_SIGNALS:
     // Files found gone left the list.
     void pathsDropped();
+    // The stored list was read late, after the store went on without it.
+    void pathsRead();
 
 private:
     QStringList storedPaths() const;
     void answer(const QString& path, bool exists);
 
-    QSettings& m_settings;
+    SettingsStore& m_settings;
     Lookup m_lookup;
     // Paths being looked up; false once the path was added again meanwhile, whose answer
     // may be older than the file now there.

@@ -34,7 +34,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,8 +59,7 @@ namespace {
 class ContentViewTest : public ::testing::Test {
 protected:
     ContentViewTest()
-        : m_preferences(
-            std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat))
+        : m_preferences(std::make_unique<SettingsStore>(m_folder.filePath(QStringLiteral("settings.ini"))))
     {
     }
 
@@ -107,17 +105,17 @@ TEST_F(ContentViewTest, AppearanceButtonCyclesSystemLightDarkAndBack)
     for (const auto& [appearance, raw] : expected) {
         button->click();
         EXPECT_EQ(view.appearance(), appearance);
-        EXPECT_EQ(m_preferences.settings().value(Preferences::appearanceKey).toString(), raw);
+        EXPECT_EQ(m_preferences.store().value(Preferences::appearanceKey).toString(), raw);
         EXPECT_EQ(button->toolTip(), QStringLiteral("Appearance: ") + raw);
     }
 }
 
 TEST_F(ContentViewTest, UnknownStoredAppearanceCountsAsSystemAndIsLeftAlone)
 {
-    m_preferences.settings().setValue(Preferences::appearanceKey, QStringLiteral("dark"));
+    m_preferences.store().setValue(Preferences::appearanceKey, QStringLiteral("dark"));
     ContentView view(m_document, m_preferences);
     EXPECT_EQ(view.appearanceButton()->toolTip(), QStringLiteral("Appearance: System"));
-    EXPECT_EQ(m_preferences.settings().value(Preferences::appearanceKey).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(m_preferences.store().value(Preferences::appearanceKey).toString(), QStringLiteral("dark"));
     view.cycleAppearance();
     EXPECT_EQ(view.appearance(), AppAppearance::Light);
 }

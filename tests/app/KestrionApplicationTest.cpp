@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,8 +91,7 @@ private:
 class KestrionApplicationTest : public ::testing::Test {
 protected:
     KestrionApplicationTest()
-        : m_preferences(
-            std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat))
+        : m_preferences(std::make_unique<SettingsStore>(m_folder.filePath(QStringLiteral("settings.ini"))))
     {
     }
 
@@ -501,8 +499,8 @@ TEST_F(KestrionApplicationTest, LaunchClearsTheOpenedVersionsACrashLeft)
     const QDir versions(path(QStringLiteral("Opened Versions")));
     {
         KestrionApplication& crashed = make(mode({}));
-        ASSERT_EQ(
-            launched(crashed, { writeSermon(QStringLiteral("a.md")), writeSermon(QStringLiteral("b.md")) }), std::nullopt);
+        ASSERT_EQ(launched(crashed, { writeSermon(QStringLiteral("a.md")), writeSermon(QStringLiteral("b.md")) }),
+            std::nullopt);
         ASSERT_EQ(crashed.documentManager()->documents().size(), 2u);
         for (OpenDocument* document : crashed.documentManager()->documents()) {
             document->document().recordUndo(std::nullopt, &document->undoManager());

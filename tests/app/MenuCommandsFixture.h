@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,9 +50,8 @@ private:
 class MenuCommandsTest : public ::testing::Test {
 protected:
     MenuCommandsTest()
-        : m_preferences(
-            std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat))
-        , m_settings(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        : m_preferences(std::make_unique<SettingsStore>(m_folder.filePath(QStringLiteral("preferences.ini"))))
+        , m_settings(m_folder.filePath(QStringLiteral("settings.ini")))
         , m_manager(m_settings, std::make_unique<test::ScriptedDialogs>())
         , m_updates(&m_updater)
     {
@@ -127,7 +125,7 @@ protected:
 
     QTemporaryDir m_folder;
     Preferences m_preferences;
-    QSettings m_settings;
+    SettingsStore m_settings;
     DocumentManager m_manager;
     FakeUpdater m_updater;
     CheckForUpdatesViewModel m_updates;

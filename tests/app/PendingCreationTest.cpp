@@ -48,7 +48,7 @@ TEST(PendingCreationTest, EachItemIsTakenExactlyOnce)
 TEST(PendingCreationTest, ANewSermonIsAnUnsavedUntitledDocumentNamedAfterItsTitle)
 {
     QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    SettingsStore settings(folder.filePath(QStringLiteral("settings.ini")));
     auto owned = std::make_unique<test::ScriptedDialogs>();
     test::ScriptedDialogs& dialogs = *owned;
     DocumentManager manager(settings, std::move(owned));

@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,8 +69,7 @@ TEST(PlannedDurationTest, FileSettingsShowWhatDeliveryCountsDownFromAndStoreNoth
         SCOPED_TRACE(testing::Message() << c.words << " words at " << c.pace << ", stored "
                                         << (c.stored ? QString::number(*c.stored).toStdString() : "none"));
         QTemporaryDir folder;
-        Preferences preferences(
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        Preferences preferences(std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("settings.ini"))));
         preferences.setDeliveryWPM(c.pace);
         const std::unique_ptr<SermonDocument> document = sermonOfWords(c.words);
         SermonMetadata metadata;

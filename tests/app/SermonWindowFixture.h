@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         DocumentManagerTest::SetUp();
-        preferences = std::make_unique<Preferences>(
-            std::make_unique<QSettings>(path(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+        preferences = std::make_unique<Preferences>(std::make_unique<SettingsStore>(path(QStringLiteral("prefs.ini"))));
         m_manager->setWindowFactory(
             [this](OpenDocument& document) { return new SermonWindow(document, *preferences); });
         file = writeFile(QStringLiteral("grace.md"), sermonFile());

@@ -25,8 +25,7 @@ protected:
     {
         DocumentManagerTest::SetUp();
         makeManager(std::make_unique<WidgetDocumentDialogs>());
-        preferences = std::make_unique<Preferences>(
-            std::make_unique<QSettings>(path(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+        preferences = std::make_unique<Preferences>(std::make_unique<SettingsStore>(path(QStringLiteral("prefs.ini"))));
         m_manager->setWindowFactory(
             [this](OpenDocument& document) { return new SermonWindow(document, *preferences); });
         file = writeFile(QStringLiteral("grace.md"), "# Grace\n\nOpening story\n");

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +41,7 @@ namespace {
 class WindowSupervisorTest : public ::testing::Test {
 protected:
     WindowSupervisorTest()
-        : m_settings(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        : m_settings(m_folder.filePath(QStringLiteral("settings.ini")))
         , m_manager(m_settings, makeDialogs())
         , m_supervisor(m_manager)
     {
@@ -87,7 +86,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    QSettings m_settings;
+    SettingsStore m_settings;
     DocumentManager m_manager;
     WindowSupervisor m_supervisor;
     int m_quits = 0;
@@ -349,8 +348,7 @@ TEST_F(WindowSupervisorTest, ANewSermonGetsTheDurationItsUntouchedRowShowedInIts
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("---\nduration: 35\n---\n"));
 
-    Preferences preferences(
-        std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat));
+    Preferences preferences(std::make_unique<SettingsStore>(m_folder.filePath(QStringLiteral("preferences.ini"))));
     // In a window, as a document window holds it.
     QWidget window;
     auto* delivery = new DeliveryView(created->document(), preferences, nullptr, nullptr, nullptr, &window);

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -107,8 +106,7 @@ TEST(DeliveryControlsTest, TheOverlayOffersTheNextSubPointAboveTheNextMainPoint)
 TEST(DeliveryControlsTest, TheSettingsBarReadsAndWritesTheStoredSettings)
 {
     QTemporaryDir folder;
-    Preferences preferences(
-        std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+    Preferences preferences(std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("prefs.ini"))));
     preferences.setDeliveryFontSize(15.5);
     preferences.setDeliveryTextWidth(1000);
     DeliverySettingsBar bar(preferences);
@@ -145,8 +143,7 @@ TEST(DeliveryControlsTest, TheSettingsBarReadsAndWritesTheStoredSettings)
 TEST(DeliveryControlsTest, TheWheelOverTheSettingsBarChangesNoSetting)
 {
     QTemporaryDir folder;
-    Preferences preferences(
-        std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+    Preferences preferences(std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("prefs.ini"))));
     DeliverySettingsBar bar(preferences);
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
@@ -166,8 +163,7 @@ TEST(DeliveryControlsTest, TheWheelOverTheSettingsBarChangesNoSetting)
 TEST(DeliveryControlsTest, TheFullscreenBoxShowsOnItsBarInEitherAppearance)
 {
     QTemporaryDir folder;
-    Preferences preferences(
-        std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+    Preferences preferences(std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("prefs.ini"))));
     const AppAppearance saved = Appearance::shared().appearance();
     const auto restore = qScopeGuard([saved] { Appearance::shared().apply(saved); });
     // The most the box's pixels differ from the bar's backdrop.

@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +57,7 @@ SermonNodePtr sermonOfWords(int words)
 class DeliveryViewTest : public ::testing::Test {
 protected:
     DeliveryViewTest()
-        : preferences(std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat))
+        : preferences(std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("prefs.ini"))))
     {
     }
 
@@ -189,7 +188,7 @@ TEST_F(DeliveryViewTest, TheWindowKeepsRoomForTheReadingColumnAsFarAsTheScreenAl
         EXPECT_EQ(DeliveryView::minimumViewWidth(c.textWidth, c.screenWidth), c.minimum) << c.textWidth;
 
     // A stored width far beyond anything on offer is read as the default.
-    preferences.settings().setValue(Preferences::deliveryTextWidthKey, 20000);
+    preferences.store().setValue(Preferences::deliveryTextWidthKey, 20000);
     DeliveryView& v = open(sermonOfWords(50));
     const int screenWidth = v.screen()->availableGeometry().width();
     EXPECT_EQ(v.canvas()->textWidth(), 700);
@@ -206,8 +205,8 @@ TEST_F(DeliveryViewTest, TheWindowKeepsRoomForTheReadingColumnAsFarAsTheScreenAl
 
 TEST_F(DeliveryViewTest, TheSettingsBarShowsWhatThePageUses)
 {
-    preferences.settings().setValue(Preferences::deliveryFontSizeKey, -5);
-    preferences.settings().setValue(Preferences::deliveryLineSpacingKey, 0.5);
+    preferences.store().setValue(Preferences::deliveryFontSizeKey, -5);
+    preferences.store().setValue(Preferences::deliveryLineSpacingKey, 0.5);
     DeliveryView& v = open(sermonOfWords(50));
     EXPECT_EQ(v.canvas()->baseFontSize(), 15);
     EXPECT_EQ(v.settingsBar()->fontSizeValue()->text(), QStringLiteral("15"));

@@ -4,7 +4,6 @@
 #include "platform/Preferences.h"
 #include "support/ManualClock.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -25,7 +24,7 @@ protected:
         root->addChild(QStringLiteral("Amazing grace, how sweet"));
         document = std::make_unique<SermonDocument>(root);
         preferences = std::make_unique<Preferences>(
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+            std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("prefs.ini"))));
         host.resize(600, 400);
         overlay = new FocusOverlayView(*document, &host);
         overlay->setPreferences(preferences.get());

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +38,7 @@ protected:
     std::unique_ptr<Preferences> openPreferences()
     {
         return std::make_unique<Preferences>(
-            std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+            std::make_unique<SettingsStore>(m_folder.filePath(QStringLiteral("prefs.ini"))));
     }
 
     QTemporaryDir m_folder;

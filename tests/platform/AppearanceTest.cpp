@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -37,7 +36,7 @@ protected:
     std::unique_ptr<Preferences> makePreferences()
     {
         return std::make_unique<Preferences>(
-            std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+            std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("prefs.ini"))));
     }
 
     QTemporaryDir m_dir;
@@ -88,9 +87,9 @@ TEST_F(AppearanceTest, TheDarkTestAnswersForEveryStoredAppearanceAndSystemSettin
     for (const Case& c : cases) {
         auto prefs = makePreferences();
         if (c.stored)
-            prefs->settings().setValue(Preferences::appearanceKey, QString::fromLatin1(c.stored));
+            prefs->store().setValue(Preferences::appearanceKey, QString::fromLatin1(c.stored));
         else
-            prefs->settings().remove(Preferences::appearanceKey);
+            prefs->store().remove(Preferences::appearanceKey);
         Appearance::shared().setSystemPalette(c.systemIsDark ? Appearance::darkPalette() : Appearance::lightPalette());
         Appearance::shared().follow(*prefs);
         EXPECT_EQ(isDarkAppearance(), c.expected)
@@ -98,7 +97,7 @@ TEST_F(AppearanceTest, TheDarkTestAnswersForEveryStoredAppearanceAndSystemSettin
         EXPECT_EQ(Appearance::isDarkPalette(QGuiApplication::palette()), c.expected)
             << "the application palette agrees with the test";
         if (c.stored) {
-            EXPECT_EQ(prefs->settings().value(Preferences::appearanceKey).toString(), QString::fromLatin1(c.stored))
+            EXPECT_EQ(prefs->store().value(Preferences::appearanceKey).toString(), QString::fromLatin1(c.stored))
                 << "an unknown stored value is left as it is";
         }
     }

@@ -210,7 +210,7 @@ TEST_F(DocumentManagerTest, UntitledTextIsKeptAndOfferedBackAfterACrash)
 
     // A second instance does not take what this one holds.
     {
-        QSettings settings(path(QStringLiteral("other.ini")), QSettings::IniFormat);
+        SettingsStore settings(path(QStringLiteral("other.ini")));
         DocumentManager other(settings, std::make_unique<ScriptedDialogs>());
         other.setRecoveryFolder(path(QStringLiteral("recovery")));
         other.setShowsWindows(false);
@@ -300,8 +300,8 @@ TEST_F(DocumentManagerTest, FileWithRestoredTextOpensIntoItWhicheverWayItIsOpene
             [&] {
                 SingleInstance running(path(QStringLiteral("instance.socket")));
                 ASSERT_EQ(running.start({}), SingleInstance::Role::Primary);
-                QObject::connect(&running, &SingleInstance::filesReceived, m_manager.get(),
-                    [this](const QStringList& paths) {
+                QObject::connect(
+                    &running, &SingleInstance::filesReceived, m_manager.get(), [this](const QStringList& paths) {
                         for (const QString& path : paths)
                             m_manager->startOpening(path);
                     });

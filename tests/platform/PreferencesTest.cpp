@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 #include <sys/stat.h>
 
 using namespace kestrion;
@@ -23,7 +25,7 @@ protected:
 
     std::unique_ptr<Preferences> open() const
     {
-        return std::make_unique<Preferences>(std::make_unique<QSettings>(path(), QSettings::IniFormat));
+        return std::make_unique<Preferences>(std::make_unique<SettingsStore>(path()));
     }
 
     // Writes raw values as another program (or a hand edit) would.
@@ -103,6 +105,25 @@ TEST_F(PreferencesTest, ChangedIsEmittedOncePerRealChangeWithTheKey)
     EXPECT_EQ(reopenedSpy.count(), 0);
 }
 
+// Settings read after the start stopped waiting for them reach every window as changes.
+TEST_F(PreferencesTest, ValuesReadLateAreChanges)
+{
+    storeRaw("readingPaceWPM", 160);
+    auto gate = std::make_shared<std::binary_semaphore>(0);
+    Preferences prefs(std::make_unique<SettingsStore>(
+        [gate, path = path()] {
+            gate->acquire();
+            return std::make_unique<QSettings>(path, QSettings::IniFormat);
+        },
+        std::chrono::milliseconds(0)));
+    EXPECT_EQ(prefs.readingPaceWPM(), 120);
+    QSignalSpy spy(&prefs, &Preferences::changed);
+    gate->release();
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.front().front().toString(), "readingPaceWPM");
+    EXPECT_EQ(prefs.readingPaceWPM(), 160);
+}
+
 TEST_F(PreferencesTest, StoringTheDefaultOverAnUnreadableValueIsAChange)
 {
     storeRaw("readingPaceWPM", "fast");
@@ -112,7 +133,7 @@ TEST_F(PreferencesTest, StoringTheDefaultOverAnUnreadableValueIsAChange)
     EXPECT_EQ(prefs->appearance(), AppAppearance::System);
     EXPECT_TRUE(prefs->setReadingPaceWPM(120));
     EXPECT_TRUE(prefs->setAppearance(AppAppearance::System));
-    EXPECT_EQ(prefs->settings().value("appearance").toString(), "System");
+    EXPECT_EQ(prefs->store().value("appearance").toString(), "System");
 }
 
 TEST_F(PreferencesTest, UnreadableStoredValuesReadAsTheDefault)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
 #include <thread>
 
 #include <unistd.h>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
 
     QTemporaryDir m_folder;
-    QSettings m_settings { m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
+    SettingsStore m_settings { m_folder.filePath(QStringLiteral("settings.ini")) };
 };
 
 // Paths that name no file on this machine: the list never looks at them itself.
@@ -81,6 +82,27 @@ TEST_F(RecentDocumentsTest, AFileSavedAgainWhileItsLookupWaitsStaysListed)
     QSignalSpy dropped(&recent, &RecentDocuments::pathsDropped);
     EXPECT_FALSE(dropped.wait(300));
     EXPECT_EQ(recent.paths(), QStringList({ stalled }));
+}
+
+// The stored list read after the start stopped waiting for it is told, so that what shows it
+// shows it anew.
+TEST_F(RecentDocumentsTest, AListReadLateIsTold)
+{
+    QSettings(m_folder.filePath(QStringLiteral("late.ini")), QSettings::IniFormat)
+        .setValue(RecentDocuments::settingsKey, QStringList({ a }));
+    auto gate = std::make_shared<std::binary_semaphore>(0);
+    SettingsStore settings(
+        [gate, path = m_folder.filePath(QStringLiteral("late.ini"))] {
+            gate->acquire();
+            return std::make_unique<QSettings>(path, QSettings::IniFormat);
+        },
+        std::chrono::milliseconds(0));
+    RecentDocuments recent(settings);
+    EXPECT_TRUE(recent.paths().isEmpty());
+    QSignalSpy read(&recent, &RecentDocuments::pathsRead);
+    gate->release();
+    ASSERT_TRUE(read.wait(5000));
+    EXPECT_EQ(recent.paths(), QStringList({ a }));
 }
 
 TEST_F(RecentDocumentsTest, NothingWaitsAtTheEndForALookupThatNeverReturns)

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,8 +40,7 @@ public:
 // Preferences of their own, in a file of their own.
 struct TestPreferences {
     QTemporaryDir folder;
-    Preferences preferences { std::make_unique<QSettings>(
-        folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat) };
+    Preferences preferences { std::make_unique<SettingsStore>(folder.filePath(QStringLiteral("settings.ini"))) };
 };
 
 SermonDocument* makeDocument()

@@ -8,7 +8,6 @@
 #include "support/ManualClock.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,7 +60,7 @@ protected:
         undoManager = std::make_unique<UndoManager>();
         ASSERT_TRUE(settingsDir.isValid());
         preferences = std::make_unique<Preferences>(
-            std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+            std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("prefs.ini"))));
         canvas = std::make_unique<Canvas>(*document, undoManager.get());
         canvas->setAnimationClock(&clock);
         canvas->setClipboard(&clipboard);
