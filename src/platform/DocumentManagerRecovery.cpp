@@ -244,15 +244,9 @@ bool DocumentManager::writeRecoveryCopy(OpenDocument& document)
 
 bool DocumentManager::writeRecoveryContents(OpenDocument& document, const QByteArray& contents)
 {
-    QString reason;
+    // Its folder and lock are made with its first write.
     if (!document.m_recoveryCopy)
-        document.m_recoveryCopy = RecoveryCopy::create(m_recoveryFolder, &reason);
-    if (!document.m_recoveryCopy) {
-        recoveryCopyFailed(document,
-            reason.isEmpty() ? tr("the folder “%1” cannot be used").arg(nativePath(m_recoveryFolder))
-                             : tr("the folder “%1” cannot be used (%2)").arg(nativePath(m_recoveryFolder), reason));
-        return false;
-    }
+        document.m_recoveryCopy = RecoveryCopy::create(m_recoveryFolder);
     // One copy written at a time; only the newest text waits for it.
     if (document.m_isRecoveryWriteInFlight)
         document.m_waitingRecoveryText = contents;

@@ -53,8 +53,6 @@ bool DocumentManager::keepOpenedVersion(OpenDocument& document)
         return true;
     if (!document.m_openedVersionCopy)
         document.m_openedVersionCopy = RecoveryCopy::create(openedVersionsFolder());
-    if (!document.m_openedVersionCopy)
-        return false;
     const QString path = document.filePath();
     document.m_openedVersionKeptFor = path;
     const QPointer<OpenDocument> guard = beginWrite(document);

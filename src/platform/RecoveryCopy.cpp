@@ -173,19 +173,29 @@ RecoveryCopy::RecoveryCopy(QString path, std::unique_ptr<QLockFile> lock)
 
 RecoveryCopy::~RecoveryCopy() = default;
 
-std::unique_ptr<RecoveryCopy> RecoveryCopy::create(const QString& folder, QString* reason)
+std::unique_ptr<RecoveryCopy> RecoveryCopy::create(const QString& folder)
 {
-    if (!makePrivateFolder(folder))
-        return nullptr;
-    const QString path = QDir(folder).filePath(copyName());
-    auto lock = std::make_unique<QLockFile>(path + lockSuffix);
-    if (!lock->tryLock(0)) {
-        if (reason)
-            *reason = reasonWritingFails(folder);
-        return nullptr;
+    return std::unique_ptr<RecoveryCopy>(new RecoveryCopy(QDir(folder).filePath(copyName()), nullptr));
+}
+
+bool RecoveryCopy::lock(QString* error)
+{
+    const QString folder = QFileInfo(m_path).path();
+    const QString unusable = QCoreApplication::translate("kestrion::RecoveryCopy", "the folder “%1” cannot be used")
+                                 .arg(QDir::toNativeSeparators(folder));
+    if (!makePrivateFolder(folder)) {
+        *error = unusable;
+        return false;
     }
-    makePrivateFile(path + lockSuffix);
-    return std::unique_ptr<RecoveryCopy>(new RecoveryCopy(path, std::move(lock)));
+    auto lock = std::make_unique<QLockFile>(m_path + lockSuffix);
+    if (!lock->tryLock(0)) {
+        const QString reason = reasonWritingFails(folder);
+        *error = reason.isEmpty() ? unusable : QStringLiteral("%1 (%2)").arg(unusable, reason);
+        return false;
+    }
+    makePrivateFile(m_path + lockSuffix);
+    m_lock = std::move(lock);
+    return true;
 }
 
 std::vector<std::unique_ptr<RecoveryCopy>> RecoveryCopy::takeLeftovers(const QString& folder, const QString& originPath)
@@ -237,6 +247,8 @@ std::vector<std::unique_ptr<RecoveryCopy>> RecoveryCopy::takeLeftovers(const QSt
 bool RecoveryCopy::write(const FileWriter& writer, const QByteArray& contents, const QString& originPath,
     const DiskFingerprint& originFingerprint, QString* error)
 {
+    if (!m_lock && !lock(error))
+        return false;
     if (contents != m_writtenContents) {
         if (!writer(m_path, contents, error))
             return false;

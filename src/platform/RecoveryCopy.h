@@ -15,18 +15,18 @@ class QLockFile;
 namespace kestrion {
 
 // One document's text kept in the recovery folder while no file holds it, with a note of the
-// file it belongs to and what that file looked like then. The copy is locked while this object
-// lives, so another running instance leaves it alone. Dropping the object releases the lock
-// and leaves the files for the next start; remove() deletes them.
+// file it belongs to and what that file looked like then. The copy is locked from its first
+// write while this object lives, so another running instance leaves it alone. Dropping the
+// object releases the lock and leaves the files for the next start; remove() deletes them.
 class RecoveryCopy {
 public:
     ~RecoveryCopy();
     RecoveryCopy(const RecoveryCopy&) = delete;
     RecoveryCopy& operator=(const RecoveryCopy&) = delete;
 
-    // A new copy in the folder, which is made when missing; null when the folder cannot be used,
-    // with the reason when one is known.
-    static std::unique_ptr<RecoveryCopy> create(const QString& folder, QString* reason = nullptr);
+    // A new copy in the folder. Nothing is made yet: the folder, when missing, and the lock are
+    // made by the first write, on the thread that writes, since making a lock syncs it.
+    static std::unique_ptr<RecoveryCopy> create(const QString& folder);
     // The copies an ended session left in the folder that no running instance holds, newest
     // first, with their contents read; files not named as copies are left alone. With a file
     // given (canonical), only the copies of its text.
@@ -41,7 +41,8 @@ public:
     // That file as the text was last read from or written to it; invalid when not known.
     const DiskFingerprint& originFingerprint() const { return m_originFingerprint; }
 
-    // Writes the text and its note, unless the copy holds them already.
+    // Writes the text and its note, unless the copy holds them already. The first write locks
+    // the copy, and fails when the folder cannot be used.
     bool write(const FileWriter& writer, const QByteArray& contents, const QString& originPath,
         const DiskFingerprint& originFingerprint, QString* error);
     // Deletes the copy and its note, and releases the lock.
@@ -49,6 +50,7 @@ public:
 
 private:
     RecoveryCopy(QString path, std::unique_ptr<QLockFile> lock);
+    bool lock(QString* error);
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
