@@ -1,12 +1,9 @@
 #include "platform/ProgramEnd.h"
+#include "support/TestFolders.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace {
 
@@ -14,19 +11,14 @@ int run(int argc, char* argv[])
 {
     // Widget tests never need a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Where the session names no runtime folder, Qt makes one in the temporary folder and
-    // leaves it there: a folder of the run's own instead, gone at its end. A death test's
-    // process finds it named and makes none.
-    std::optional<QTemporaryDir> runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        runtime.emplace();
-        if (runtime->isValid())
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-    }
+    const kestrion::test::TestFolders folders;
+    if (!folders.isValid())
+        return 1;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KestrionTests"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kestrion.app"));
     ::testing::InitGoogleTest(&argc, argv);
+    folders.failTestsThatLeaveFiles();
     return RUN_ALL_TESTS();
 }
 

@@ -1,0 +1,149 @@
+#include "support/TestFolders.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kestrion::test {
+
+namespace {
+
+// Names the folders to the processes the tests start.
+constexpr char rootVariable[] = "KESTRION_TEST_FOLDERS";
+
+constexpr auto everyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+class LeftFilesCheck final : public ::testing::EmptyTestEventListener {
+public:
+    explicit LeftFilesCheck(QString folder)
+        : m_folder(std::move(folder))
+    {
+    }
+
+    // Runs after the test's fixture is gone, with the test still the current one.
+    void OnTestEnd(const ::testing::TestInfo&) override { TestFolders::failIfAnythingIsIn(m_folder); }
+
+private:
+    const QString m_folder;
+};
+
+} // namespace
+
+TestFolders::TestFolders()
+{
+    const QByteArray named = qgetenv(rootVariable);
+    if (!named.isEmpty() && QFileInfo(QFile::decodeName(named)).isDir()) {
+        // A death test's process ends on purpose, before its test removes what it made, and
+        // may leave a thread blocked in it: a temporary folder of its own, which goes with the
+        // folders of the process that started it.
+        QByteArray temporary = named + "/ended-XXXXXX";
+        if (!::mkdtemp(temporary.data())) {
+            std::perror(("Cannot make a folder in " + named).constData());
+            return;
+        }
+        m_root = QFile::decodeName(named);
+        m_temporary = QFile::decodeName(temporary);
+        qputenv("TMPDIR", temporary);
+        return;
+    }
+    QByteArray root = QFile::encodeName(QDir::tempPath()) + "/kestrion-tests-XXXXXX";
+    if (!::mkdtemp(root.data())) {
+        std::perror(("Cannot make the tests' folder in " + QFile::encodeName(QDir::tempPath())).constData());
+        return;
+    }
+    const QByteArray temporary = root + "/tmp";
+    const QByteArray home = root + "/home";
+    const QByteArray runtime = root + "/run";
+    for (const QByteArray& folder : { temporary, home, runtime }) {
+        if (::mkdir(folder.constData(), 0700) != 0) {
+            std::perror(("Cannot make " + folder).constData());
+            removeAll(root);
+            return;
+        }
+    }
+    m_root = QFile::decodeName(root);
+    m_temporary = QFile::decodeName(temporary);
+    m_isOwn = true;
+    qputenv("TMPDIR", temporary);
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_STATE_HOME", home + "/.local/state");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    // Also where the session has one: a test's instance must not find the user's running program.
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv(rootVariable, root);
+}
+
+TestFolders::~TestFolders()
+{
+    if (m_isOwn)
+        removeAll(QFile::encodeName(m_root));
+}
+
+QString TestFolders::temporary() const
+{
+    return m_temporary;
+}
+
+void TestFolders::failTestsThatLeaveFiles() const
+{
+    // The end of a test reaches the listeners last appended first: the failure is recorded
+    // before the result is printed.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftFilesCheck(temporary()));
+}
+
+void TestFolders::failIfAnythingIsIn(const QString& folder)
+{
+    const QStringList left = QDir(folder).entryList(everyEntry);
+    if (left.isEmpty())
+        return;
+    QStringList named;
+    QDirIterator entries(folder, everyEntry, QDirIterator::Subdirectories);
+    while (entries.hasNext() && named.size() < 20)
+        named.append(QDir(folder).relativeFilePath(entries.next()));
+    ADD_FAILURE() << "The test left these in its temporary folder " << folder.toStdString() << ":\n  "
+                  << named.join(QStringLiteral("\n  ")).toStdString();
+    for (const QString& name : left)
+        removeAll(QFile::encodeName(QDir(folder).filePath(name)));
+}
+
+QString TestFolders::root()
+{
+    return qEnvironmentVariable(rootVariable);
+}
+
+void TestFolders::removeAll(const QByteArray& path)
+{
+    struct stat status { };
+    if (::lstat(path.constData(), &status) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    // A test may have taken away the right to list or change the folder.
+    ::chmod(path.constData(), 0700);
+    if (DIR* folder = ::opendir(path.constData())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                removeAll(path + '/' + name);
+        }
+        ::closedir(folder);
+    }
+    ::rmdir(path.constData());
+}
+
+} // namespace kestrion::test
