@@ -1,6 +1,7 @@
 #include "platform/DocumentManagerFixture.h"
 
 #include "support/AnotherUser.h"
+#include "support/SharedFolder.h"
 
 #include <QDirIterator>
 

@@ -2,6 +2,7 @@
 
 #include "support/AnotherUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -337,8 +338,9 @@ TEST_P(FileWriterOwnershipTest, WhatCannotBeKeptIsSaid)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
     const Ownership& c = GetParam();
-    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0777), 0);
-    const QString target = m_folder.filePath(QStringLiteral("shared.md"));
+    const SharedFolder folder(0777);
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("shared.md"));
     putFile(target, "# Theirs\n");
     ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 0, c.group), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
@@ -364,11 +366,12 @@ INSTANTIATE_TEST_SUITE_P(Writes, FileWriterOwnershipTest,
 // the folder too.
 TEST_F(FileWriterSyncTest, AFolderThatRefusesNewFilesIsNamedInTheMessage)
 {
-    const QString target = m_folder.filePath(QStringLiteral("sermon.md"));
+    const SharedFolder folder(0755);
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("sermon.md"));
     putFile(target, "# Theirs\n");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0755), 0);
-    const QString fresh = m_folder.filePath(QStringLiteral("fresh.md"));
+    const QString fresh = folder.filePath(QStringLiteral("fresh.md"));
     for (const auto& [path, says] :
         { std::pair { target, "does not allow saving in it" }, std::pair { fresh, "does not allow new files" } }) {
         SCOPED_TRACE(says);
@@ -378,7 +381,7 @@ TEST_F(FileWriterSyncTest, AFolderThatRefusesNewFilesIsNamedInTheMessage)
         if (::geteuid() == 0) {
             result = AnotherUser::run(work, &said);
         } else {
-            ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0555), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
             int pipe[2];
             ASSERT_EQ(::pipe(pipe), 0);
             result = work(pipe[1]);
@@ -387,11 +390,11 @@ TEST_F(FileWriterSyncTest, AFolderThatRefusesNewFilesIsNamedInTheMessage)
             const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
             said = QByteArray(buffer, std::max<ssize_t>(got, 0));
             ::close(pipe[0]);
-            ::chmod(QFile::encodeName(m_folder.path()).constData(), 0755);
+            ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
         }
         EXPECT_EQ(result, 1);
         EXPECT_TRUE(said.contains(says)) << said.toStdString();
-        EXPECT_TRUE(said.contains(QFile::encodeName(m_folder.path()))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QFile::encodeName(folder.path()))) << said.toStdString();
         EXPECT_EQ(readFile(target), "# Theirs\n");
         EXPECT_FALSE(QFile::exists(fresh));
     }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "support/HandOverMessage.h"
+#include "support/SharedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -581,7 +582,8 @@ TEST_F(SingleInstanceTest, ALaunchHandsNothingToAProgramOfAnotherUserOnTheName)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can run a program as another user";
     // Another user's folder, as a shared runtime folder or the shared temporary folder is.
-    QTemporaryDir theirs;
+    const test::SharedFolder theirs(0700);
+    ASSERT_TRUE(theirs.isValid());
     ASSERT_EQ(
         ::chown(QFile::encodeName(theirs.path()).constData(), ProgramOfAnotherUser::user, ProgramOfAnotherUser::user),
         0);
@@ -619,15 +621,17 @@ TEST_F(SingleInstanceTest, AnInstanceTakesNothingFromAProgramOfAnotherUser)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can run a program as another user";
-    SingleInstance first(serverName());
+    // Within others' reach, as a socket in a shared folder would be.
+    const test::SharedFolder shared(0711);
+    ASSERT_TRUE(shared.isValid());
+    const QString name = shared.filePath(QStringLiteral("instance.socket"));
+    SingleInstance first(name);
     ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
     QSignalSpy received(&first, &SingleInstance::filesReceived);
-    // Within others' reach, as a socket in a shared folder would be.
-    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(serverName()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0777), 0);
 
     // It sends paths as a launch does and reports "taken", "closed" or "no answer".
-    const sockaddr_un address = addressOf(QFile::encodeName(serverName()));
+    const sockaddr_un address = addressOf(QFile::encodeName(name));
     const QByteArray message = handOverMessage({ QStringLiteral("/home/them/theirs.md") });
     ProgramOfAnotherUser other([&address, &message](int report) {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -647,7 +651,7 @@ TEST_F(SingleInstanceTest, AnInstanceTakesNothingFromAProgramOfAnotherUser)
     EXPECT_EQ(received.count(), 0);
 
     // A program of this user's own is served as ever.
-    SingleInstance later(serverName());
+    SingleInstance later(name);
     EXPECT_EQ(later.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::HandedOver);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 2000));
 }

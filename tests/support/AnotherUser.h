@@ -1,13 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
-#include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <grp.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,26 +50,6 @@ struct AnotherUser {
     {
         [[maybe_unused]] const ssize_t sent = ::write(out, text.constData(), size_t(text.size()));
     }
-};
-
-// A folder of its own that another user can reach, whatever TMPDIR is: a private temporary
-// folder (0700, as pam_tmpdir makes it) keeps them out, so it is made in /tmp. Made with the
-// mode given; removed with all it holds when it goes.
-class SharedFolder {
-public:
-    explicit SharedFolder(mode_t mode = 0777)
-        : m_folder(QStringLiteral("/tmp/KestrionShared-XXXXXX"))
-    {
-        if (m_folder.isValid())
-            ::chmod(QFile::encodeName(m_folder.path()).constData(), mode);
-    }
-
-    bool isValid() const { return m_folder.isValid(); }
-    QString path() const { return m_folder.path(); }
-    QString filePath(const QString& name) const { return m_folder.filePath(name); }
-
-private:
-    QTemporaryDir m_folder;
 };
 
 } // namespace kestrion::test
