@@ -3,12 +3,9 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -58,24 +55,6 @@ public:
         } catch (const std::system_error&) {
             return false;
         }
-    }
-
-    // Runs work on a new thread and waits for its result for at most the bound, on this
-    // thread, without an event loop; none when it did not answer in time (it goes on alone)
-    // or no thread could be had.
-    template <typename Result>
-    static std::optional<Result> answerWithin(std::chrono::milliseconds bound, std::function<Result()> work)
-    {
-        auto promise = std::make_shared<std::promise<Result>>();
-        std::future<Result> answer = promise->get_future();
-        try {
-            std::thread([promise, work = std::move(work)] { promise->set_value(work()); }).detach();
-        } catch (const std::system_error&) {
-            return std::nullopt;
-        }
-        if (answer.wait_for(bound) != std::future_status::ready)
-            return std::nullopt;
-        return answer.get();
     }
 
 private:

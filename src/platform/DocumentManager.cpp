@@ -35,7 +35,9 @@ DocumentManager::DocumentManager(SettingsStore& settings, std::unique_ptr<Docume
     })
     , m_recoveryFolder(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                            .filePath(QStringLiteral("Unsaved Sermons")))
+    , m_documentsFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
 {
+    m_folders.askAhead(m_documentsFolder);
     connect(&m_recentDocuments, &RecentDocuments::pathsDropped, this, &DocumentManager::recentDocumentsChanged);
     connect(&m_recentDocuments, &RecentDocuments::pathsRead, this, &DocumentManager::recentDocumentsChanged);
 }
@@ -240,32 +242,23 @@ OpenDocument* DocumentManager::adoptRead(const FileRead& read, OpenRequest reque
         return nullptr;
     document->m_fileIdentity = read.identity;
     takeOpenedVersion(*document);
-    m_lastFolder = QFileInfo(canonical).absolutePath();
+    setLastFolder(QFileInfo(canonical).absolutePath());
     OpenDocument* opened = adopt(std::move(document));
     m_recentDocuments.add(canonical);
     Q_EMIT recentDocumentsChanged();
     return opened;
 }
 
-bool DocumentManager::isFolderAnswering(const QString& folder) const
+void DocumentManager::setLastFolder(const QString& folder)
 {
-    if (folder.isEmpty())
-        return false;
-    // A dialog shown in a folder on storage that stopped answering would wait with it.
-    std::function<bool()> lookup = [folder, isFolder = m_folderLookup] {
-        return isFolder ? isFolder(folder) : QFileInfo(folder).isDir();
-    };
-    return DetachedThreads::answerWithin<bool>(folderAnswerBound, std::move(lookup)).value_or(false);
+    m_lastFolder = folder;
+    m_folders.askAhead(folder);
 }
 
-QString DocumentManager::startingFolder() const
+QString DocumentManager::startingFolder()
 {
-    for (const QString& folder :
-        { m_lastFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) }) {
-        if (isFolderAnswering(folder))
-            return folder;
-    }
-    return QDir::homePath();
+    const QString folder = m_folders.firstAnswering({ m_lastFolder, m_documentsFolder });
+    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 bool DocumentManager::showOpenDialog(QWidget* parent)

@@ -9,6 +9,7 @@
 #include "platform/FileRead.h"
 #include "platform/FileWriteQueue.h"
 #include "platform/FileWriter.h"
+#include "platform/FolderAnswers.h"
 #include "platform/RecentDocuments.h"
 
 #include <QObject>
@@ -134,9 +135,8 @@ public:
     // Tests put their own in; the default is FileRead::of.
     void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
     // Tells whether a folder the file dialogs would start in is there; it runs on a thread of
-    // its own and is waited for briefly.
-    void setFolderLookup(std::function<bool(const QString& folder)> lookup) { m_folderLookup = std::move(lookup); }
-    static constexpr std::chrono::milliseconds folderAnswerBound { 300 };
+    // its own and is waited for briefly (FolderAnswers).
+    void setFolderLookup(FolderAnswers::Lookup lookup) { m_folders.setLookup(std::move(lookup)); }
     void setOpeningWindowDelay(std::chrono::milliseconds delay) { m_openingWindowDelay = delay; }
     // The window of a read under way, once shown; null otherwise.
     QWidget* openingWindow(const QString& path) const;
@@ -245,13 +245,15 @@ private:
         bool isClosing = false;
         bool isSessionEnd = false;
         bool isSaveAs = false;
+        // Save As: the recovery folder, where nothing is written.
+        QString recoveryFolder;
         // In place: the file as we last read or wrote it, checked before writing over it.
         std::optional<DiskFingerprint> expected;
         // The changed version the user chose to replace.
         std::optional<DiskFingerprint> accepted;
     };
     struct SaveOutcome {
-        enum class Kind { Written, NothingToWrite, ChangedOnDisk, Failed };
+        enum class Kind { Written, NothingToWrite, ChangedOnDisk, Failed, InRecoveryFolder };
         Kind kind = Kind::Failed;
         DiskFingerprint::Comparison disk = DiskFingerprint::Comparison::Unchanged;
         // Written: the file written. ChangedOnDisk: the file as seen. Failed: the file when
@@ -358,8 +360,9 @@ private:
     // The file and its fingerprint that a recovery copy's note names.
     std::pair<QString, DiskFingerprint> recoveryNote(OpenDocument& document);
     void discardRecoveryCopy(OpenDocument& document);
-    // Whether the file would be in the recovery folder, which holds nothing but copies.
-    bool isInRecoveryFolder(const QString& path) const;
+    // Whether the file would be in the recovery folder, which holds nothing but copies. Looks
+    // both up: run where storage may be waited for.
+    static bool isInRecoveryFolder(const QString& path, const QString& recoveryFolder);
     // The open document whose unsaved text, or opened version, that file holds.
     OpenDocument* documentForRecoveryCopy(const QString& canonicalPath) const;
     // Asks and saves what closing the document needs, but leaves it open; false when it
@@ -370,14 +373,14 @@ private:
     // For a save the user asked for: what is being typed goes in, and the typing goes on.
     void storePendingEdits(OpenDocument& document);
     void finishClose(OpenDocument& document);
-    QString suggestedSavePath(const OpenDocument& document) const;
+    QString suggestedSavePath(const OpenDocument& document);
     // The path with its name shortened, when too long for the writer, to one that fits.
     static QString writablePath(const QString& path);
     // Where the file dialogs start: the folder last used while it exists, else Documents while
-    // it exists, else home.
-    QString startingFolder() const;
-    // Whether the folder is there and answers within a short bound.
-    bool isFolderAnswering(const QString& folder) const;
+    // it exists, else home; a folder that does not answer at once is passed over.
+    QString startingFolder();
+    // The folder of the file last opened or saved, asked ahead whether it answers.
+    void setLastFolder(const QString& folder);
     // The name Save As proposes for a document never saved, without the extension.
     static QString proposedFileName(const OpenDocument& document);
     // Every dialog, question and message over a document's window goes through here: nothing
@@ -425,6 +428,9 @@ private:
     std::chrono::milliseconds m_recoveryMaximumDelay = defaultRecoveryMaximumDelay;
     QString m_recoveryFolder;
     QString m_lastFolder;
+    // The Documents folder, as the session named it when the manager was made.
+    QString m_documentsFolder;
+    FolderAnswers m_folders;
     bool m_showsWindows = true;
     bool m_isQuitting = false;
     // The user chose to quit while a write was stuck: the rest leave their words in the
@@ -449,7 +455,6 @@ private:
     std::vector<PendingOpen> m_pendingOpens;
     quint64 m_lastOpenId = 0;
     FileReader m_fileReader = &FileRead::of;
-    std::function<bool(const QString& folder)> m_folderLookup;
     // Files whose recovered text waits for their read.
     int m_recoveriesUnderWay = 0;
     std::chrono::milliseconds m_openingWindowDelay { 400 };

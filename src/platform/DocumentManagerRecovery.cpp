@@ -121,7 +121,7 @@ OpenDocument* DocumentManager::recoverIntoFile(
     // Autosave stays away from a file someone else changed until the user chooses.
     document->m_isAutosaveHeld = changedOnDisk;
     OpenDocument* opened = adopt(std::move(document));
-    m_lastFolder = QFileInfo(canonical).absolutePath();
+    setLastFolder(QFileInfo(canonical).absolutePath());
     m_recentDocuments.add(canonical);
     Q_EMIT recentDocumentsChanged();
     showRecoveredChangesNotice(*opened, changedOnDisk);
@@ -328,17 +328,17 @@ void DocumentManager::keepWordsNow(OpenDocument& document)
             qPrintable(error));
 }
 
-bool DocumentManager::isInRecoveryFolder(const QString& path) const
+bool DocumentManager::isInRecoveryFolder(const QString& path, const QString& recoveryFolder)
 {
     // Where the file really is: a link elsewhere may lead into the folder.
     const QFileInfo info(path);
     const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
-    const QString recovery = QFileInfo(m_recoveryFolder).canonicalFilePath();
+    const QString recovery = QFileInfo(recoveryFolder).canonicalFilePath();
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     if (!recovery.isEmpty() && !canonicalFolder.isEmpty())
         return canonicalFolder == recovery;
-    return QDir::cleanPath(folder) == QDir::cleanPath(QFileInfo(m_recoveryFolder).absoluteFilePath());
+    return QDir::cleanPath(folder) == QDir::cleanPath(QFileInfo(recoveryFolder).absoluteFilePath());
 }
 
 OpenDocument* DocumentManager::documentForRecoveryCopy(const QString& canonicalPath) const

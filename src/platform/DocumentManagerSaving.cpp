@@ -155,6 +155,9 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
     // Written before the file is, in the order asked.
     if (!request.isSaveAs)
         keepOpenedVersion(document);
+    else
+        // Looked up by the write's job, since the chosen folder may not answer.
+        request.recoveryFolder = m_recoveryFolder;
     document.m_isFileWriteInFlight = true;
     const QPointer<OpenDocument> guard = beginWrite(document);
     const QString label = QStringLiteral("“%1”").arg(nativePath(request.path));
@@ -197,6 +200,11 @@ void DocumentManager::startWaitingSave(OpenDocument& document)
 DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writer, const SaveRequest& request)
 {
     SaveOutcome outcome;
+    // What is kept there is taken for what a crash left, and removed once saved.
+    if (request.isSaveAs && isInRecoveryFolder(request.path, request.recoveryFolder)) {
+        outcome.kind = SaveOutcome::Kind::InRecoveryFolder;
+        return outcome;
+    }
     if (request.expected) {
         DiskFingerprint::Comparison disk = request.expected->compareWithDisk(request.path);
         // Replace was chosen for the version the question was about: one written while it
@@ -255,6 +263,15 @@ DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, c
         return landChangeOnDisk(document, request, outcome, result);
     case SaveOutcome::Kind::Failed:
         return landFailedSave(document, request, outcome);
+    case SaveOutcome::Kind::InRecoveryFolder:
+        reportOver(document,
+            tr("Sermons cannot be saved in “%1”: Kestrion keeps its safety copies of unsaved sermons there. "
+               "Choose another folder.")
+                .arg(QDir::toNativeSeparators(request.recoveryFolder)));
+        // The text waits for its autosave in place as before.
+        if (document.hasUnsavedChanges())
+            documentChanged(document);
+        return WriteResult::Failed;
     case SaveOutcome::Kind::Written:
         break;
     }
@@ -270,7 +287,7 @@ DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, c
         // The note of a kept opened version names the window's file.
         if (document.m_openedVersionCopy)
             keepOpenedVersion(document);
-        m_lastFolder = QFileInfo(outcome.canonicalPath).absolutePath();
+        setLastFolder(QFileInfo(outcome.canonicalPath).absolutePath());
     }
     if (request.isSaveAs || (!request.isTimed && !request.isSessionEnd)) {
         m_recentDocuments.add(document.m_filePath);
@@ -463,14 +480,18 @@ bool DocumentManager::save(OpenDocument& document)
     return result == WriteResult::Written || result == WriteResult::SavedElsewhere || result == WriteResult::Queued;
 }
 
-QString DocumentManager::suggestedSavePath(const OpenDocument& document) const
+QString DocumentManager::suggestedSavePath(const OpenDocument& document)
 {
     const QString& origin = !document.isUntitled() ? document.filePath() : document.m_recoveredFrom;
     if (origin.isEmpty())
         return QDir(startingFolder()).filePath(proposedFileName(document) + fileExtension);
     const QString path = writablePath(origin);
     const QFileInfo info(path);
-    return isFolderAnswering(info.absolutePath()) ? path : QDir(startingFolder()).filePath(info.fileName());
+    // The file's own folder first; all asked at once, so the click waits one bound at most.
+    const QString folder = m_folders.firstAnswering({ info.absolutePath(), m_lastFolder, m_documentsFolder });
+    if (folder == info.absolutePath())
+        return path;
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(info.fileName());
 }
 
 QString DocumentManager::writablePath(const QString& path)
@@ -530,14 +551,6 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
             tr("“%1” is open in another window. Close that window first, "
                "or choose another name.")
                 .arg(nativePath(absolute)));
-        return false;
-    }
-    // What is kept there is taken for what a crash left, and removed once saved.
-    if (isInRecoveryFolder(absolute)) {
-        reportOver(document,
-            tr("Sermons cannot be saved in “%1”: Kestrion keeps its safety copies of unsaved sermons there. "
-               "Choose another folder.")
-                .arg(QDir::toNativeSeparators(m_recoveryFolder)));
         return false;
     }
     document.m_autosaveTimer->stop();

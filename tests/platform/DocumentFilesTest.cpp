@@ -1,6 +1,7 @@
 #include "platform/DocumentManagerFixture.h"
 
 #include "support/AnotherUser.h"
+#include "support/PathLookups.h"
 #include "support/SharedFolder.h"
 
 #include <QDirIterator>
@@ -59,34 +60,6 @@ protected:
         DocumentManagerTest::TearDown();
     }
 };
-
-// Counts the lookups of files whose path holds this, as storage that stopped answering would
-// have seen them.
-QByteArray watchedPath;
-std::atomic_int watchedLookups = 0;
-
-} // namespace
-
-extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
-{
-    using Stat = int (*)(const char*, struct stat*);
-    static const auto real = reinterpret_cast<Stat>(::dlsym(RTLD_NEXT, "stat"));
-    if (!watchedPath.isEmpty() && QByteArray(path).contains(watchedPath))
-        ++watchedLookups;
-    return real(path, status);
-}
-
-extern "C" int statx(
-    int folder, const char* __restrict path, int flags, unsigned int mask, struct statx* __restrict status) noexcept
-{
-    using Statx = int (*)(int, const char*, int, unsigned int, struct statx*);
-    static const auto real = reinterpret_cast<Statx>(::dlsym(RTLD_NEXT, "statx"));
-    if (!watchedPath.isEmpty() && QByteArray(path).contains(watchedPath))
-        ++watchedLookups;
-    return real(folder, path, flags, mask, status);
-}
-
-namespace {
 
 mode_t modeOf(const QString& path)
 {
@@ -307,11 +280,9 @@ TEST_F(DocumentFilesTest, OpeningAFileLooksUpNoFileThatAHeldCopyNames)
     ASSERT_TRUE(m_manager->waitForWrites());
     ASSERT_EQ(recoveryFiles().size(), 1);
 
-    watchedPath = QFile::encodeName(elsewhere);
-    watchedLookups = 0;
+    const PathLookups lookups(elsewhere);
     EXPECT_NE(m_manager->open(writeFile(QStringLiteral("grace.md"), sermonText)), nullptr);
-    EXPECT_EQ(watchedLookups, 0);
-    watchedPath.clear();
+    EXPECT_EQ(lookups.count(), 0);
 }
 
 // The report is once while the trouble lasts: a save in between ends it, and the next failed

@@ -1,5 +1,6 @@
 #include "platform/DocumentManagerFixture.h"
 #include "support/MainThreadSyncs.h"
+#include "support/PathLookups.h"
 
 #include <QSettings>
 
@@ -51,4 +52,34 @@ TEST_F(DocumentMainThreadTest, AShortUseSyncsNothingOnTheMainThread)
     EXPECT_EQ(QDir(m_manager->openedVersionsFolder()).entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
     const QSettings settings(path(QStringLiteral("settings.ini")), QSettings::IniFormat);
     EXPECT_EQ(settings.value(RecentDocuments::settingsKey).toStringList(), QStringList({ second, first }));
+}
+
+// Whether the file chosen in Save As would go in the recovery folder is looked up by the write's
+// job, off the main thread: the chosen folder may be on storage that stopped answering. The
+// refusal comes when the job has looked.
+TEST_F(DocumentMainThreadTest, SaveAsLooksUpTheRecoveryFolderOffTheMainThread)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Ours"));
+    ASSERT_TRUE(QDir().mkpath(m_manager->recoveryFolder()));
+    const QString elsewhere = path(QStringLiteral("elsewhere.md"));
+    m_dialogs->savePaths = { path(QStringLiteral("recovery/chosen.md")), elsewhere };
+    EXPECT_TRUE(m_manager->saveAs(*document));
+    ASSERT_TRUE(m_manager->waitForWrites());
+    ASSERT_EQ(m_dialogs->errors.size(), 1);
+    EXPECT_TRUE(m_dialogs->errors.front().startsWith(QStringLiteral("Sermons cannot be saved in")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("recovery/chosen.md"))));
+    EXPECT_EQ(document->filePath(), file);
+    EXPECT_TRUE(document->hasUnsavedChanges());
+
+    // The file chosen is elsewhere; the recovery folder is looked up all the same.
+    const PathLookups lookups(m_manager->recoveryFolder());
+    EXPECT_TRUE(m_manager->saveAs(*document));
+    ASSERT_TRUE(m_manager->waitForWrites());
+    EXPECT_EQ(document->filePath(), elsewhere);
+    EXPECT_EQ(readFile(elsewhere), contentsOf(*document));
+    EXPECT_EQ(lookups.onMainThread(), 0);
+    EXPECT_GT(lookups.count(), 0);
 }

@@ -778,6 +778,8 @@ TEST_F(DocumentManagerTest, FileDialogsStartInAFolderThatExists)
     ASSERT_TRUE(QDir().mkpath(home));
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    // The session names its folders before the manager is made.
+    makeManager();
     const auto openFolder = [this] {
         m_manager->showOpenDialog(nullptr);
         return m_dialogs->openFolders.isEmpty() ? QString() : m_dialogs->openFolders.last();
@@ -802,17 +804,29 @@ TEST_F(DocumentManagerTest, FileDialogsStartInAFolderThatExists)
     ASSERT_TRUE(QDir(path(QStringLiteral("sermons"))).removeRecursively());
     EXPECT_EQ(openFolder(), documents);
 
-    // Nor one that stopped answering: the dialog would wait with it.
+    // Nor one that stopped answering: the dialog would wait with it. Asked again and again, it
+    // is asked once until it answers, on one thread.
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("stalled"))));
     const QString stalledFile = writeFile(QStringLiteral("stalled/grace.md"), sermonText);
     OpenDocument* onStalled = m_manager->open(stalledFile);
     ASSERT_NE(onStalled, nullptr);
     test::Stalling<bool> lookup;
     m_manager->setFolderLookup(lookup.with([](const QString& folder) { return QFileInfo(folder).isDir(); }));
-    EXPECT_EQ(openFolder(), documents);
-    m_dialogs->savePaths.clear();
-    EXPECT_FALSE(m_manager->saveAs(*onStalled));
-    EXPECT_EQ(m_dialogs->suggestedPaths.last(), documents + QStringLiteral("/grace.md"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(openFolder(), documents);
+        m_dialogs->savePaths.clear();
+        EXPECT_FALSE(m_manager->saveAs(*onStalled));
+        EXPECT_EQ(m_dialogs->suggestedPaths.last(), documents + QStringLiteral("/grace.md"));
+    }
+    EXPECT_EQ(lookup.state->stalled, 1);
     EXPECT_EQ(lookup.state->onMainThread, 0);
-    lookup.state->release.release(lookup.state->stalled);
+    // Once it answers again, it is asked again.
+    lookup.state->release.release(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_dialogs->savePaths.clear();
+            m_manager->saveAs(*onStalled);
+            return m_dialogs->suggestedPaths.last() == stalledFile;
+        },
+        5000));
 }
