@@ -97,7 +97,9 @@ TEST_F(PreferencesTest, ChangedIsEmittedOncePerRealChangeWithTheKey)
     EXPECT_EQ(spy.at(1).at(0).toString(), "deliveryFullscreen");
     EXPECT_EQ(spy.at(2).at(0).toString(), "appearance");
 
-    // Reopened from the file, where every value is text, equal values are still no change.
+    // Reopened from the file, where every value is text, equal values are still no change. The
+    // file holds them once the first has gone, which waits for its last write.
+    prefs.reset();
     auto reopened = open();
     QSignalSpy reopenedSpy(reopened.get(), &Preferences::changed);
     EXPECT_FALSE(reopened->setReadingPaceWPM(140));
