@@ -10,7 +10,6 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -55,14 +54,28 @@ public:
     }
 
 protected:
-    // Pasted or dropped line breaks stay inside the node.
+    // Pasted or dropped line breaks stay inside the node, each starting a paragraph of its own,
+    // as the columns break it.
     void insertPastedText(const QString& pasted) override
     {
-        const QString text = withLineSeparators(pasted);
+        const QString text = columnParagraphs(pasted);
         // Chosen before the text goes in: laid out with the old mode, a long run takes minutes.
         if (wrapModeFor(text) == QTextOption::WrapAnywhere)
             setWordWrapMode(QTextOption::WrapAnywhere);
         textCursor().insertText(text);
+    }
+
+    // Shift-Return starts a paragraph, where Qt's text editor would break the line inside one.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::ShiftModifier) {
+            textCursor().insertBlock();
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+        InPlaceEditorView::keyPressEvent(event);
     }
 };
 
@@ -118,6 +131,7 @@ void ColumnEditorOverlay::showText(const QString& text)
     m_textView->setPlainText(asBlocks(text));
     m_lastText = withLineSeparators(text);
     applyLineGrid();
+    applyWrapMode(m_lastText);
     m_textView->moveCursor(QTextCursor::End);
     m_updatingText = false;
     m_textView->verticalScrollBar()->setValue(0);
@@ -137,6 +151,7 @@ void ColumnEditorOverlay::setText(const QString& text)
     m_textView->setPlainText(asBlocks(text));
     m_lastText = withLineSeparators(text);
     applyLineGrid();
+    applyWrapMode(m_lastText);
     QTextCursor cursor(m_textView->document());
     const int end = static_cast<int>(withLineSeparators(text).size());
     cursor.setPosition(std::min(anchor, end));
@@ -156,6 +171,7 @@ void ColumnEditorOverlay::setColumnWidth(qreal width)
         return;
     m_columnWidth = width;
     applyTextGeometry();
+    applyWrapMode(m_lastText);
 }
 
 qreal ColumnEditorOverlay::textWidth() const
@@ -217,17 +233,8 @@ void ColumnEditorOverlay::place(const QPointF& textTopLeft, qreal boxBottom)
     const qreal baseline = textTopLeft.y() + canvasFirstAscent();
     const qreal row = std::floor(baseline + 0.5);
     const int top = static_cast<int>(std::ceil(row - 0.5 - firstBaseline()));
-    setBoxHeight(boxBottom - top);
     const qreal bottom = std::max(boxBottom + ColumnMetrics::textTop, top + contentHeight());
     setGeometry(QRect(left, top, m_textView->lineWrapColumnOrWidth(), static_cast<int>(std::ceil(bottom - top))));
-}
-
-void ColumnEditorOverlay::setBoxHeight(qreal height)
-{
-    if (height == m_boxHeight)
-        return;
-    m_boxHeight = height;
-    update();
 }
 
 bool ColumnEditorOverlay::isFocused() const
@@ -261,19 +268,28 @@ void ColumnEditorOverlay::resizeEvent(QResizeEvent* event)
     m_textView->verticalScrollBar()->setValue(0);
 }
 
-void ColumnEditorOverlay::paintEvent(QPaintEvent*)
+QTextOption::WrapMode ColumnEditorOverlay::columnWrapMode(const QString& stored) const
 {
-    // Clear, as long as the text keeps to the node's lines. Only where a long unbroken word
-    // wraps here but not in the columns do lines run on below the box, and there they hide the
-    // rows the canvas draws: from just under the ruled line that ends the box.
-    const qreal boxLinesEnd = m_boxHeight + ColumnMetrics::textTop;
-    if (contentHeight() < boxLinesEnd + ColumnMetrics::lineHeight / 2)
-        return;
-    const qreal top = m_boxHeight + 1;
-    if (height() <= top)
-        return;
-    QPainter painter(this);
-    painter.fillRect(QRectF(0, top, width(), height() - top), palette().color(QPalette::Base));
+    // The columns keep a paragraph such as a long word on one line however long it is: while
+    // one is too long for a line here, lines break only at words, as the columns break them.
+    const QFontMetricsF metrics(m_textView->font());
+    const qreal width = textWidth();
+    for (QTextBlock block = m_textView->document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QString paragraph = block.text();
+        if (paragraph.size() * metrics.maxWidth() <= width || !isKeptWhole(paragraph))
+            continue;
+        // More letters than points is too long for any font; fewer are measured.
+        if (paragraph.size() > width || metrics.horizontalAdvance(paragraph) > width)
+            return QTextOption::WordWrap;
+    }
+    return wrapModeFor(stored);
+}
+
+void ColumnEditorOverlay::applyWrapMode(const QString& stored)
+{
+    const QTextOption::WrapMode mode = columnWrapMode(stored);
+    if (m_textView->wordWrapMode() != mode)
+        m_textView->setWordWrapMode(mode);
 }
 
 void ColumnEditorOverlay::textViewChanged()
@@ -284,9 +300,7 @@ void ColumnEditorOverlay::textViewChanged()
     if (stored == m_lastText)
         return;
     m_lastText = stored;
-    // Back to word breaks once no long run is left; only a paste brings one in.
-    if (wrapModeFor(stored) == QTextOption::WrapAtWordBoundaryOrAnywhere)
-        m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    applyWrapMode(stored);
     m_textView->verticalScrollBar()->setValue(0);
     if (m_onTextEdited)
         m_onTextEdited(stored);

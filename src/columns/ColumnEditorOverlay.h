@@ -3,6 +3,7 @@
 #include "platform/InPlaceEditorView.h"
 
 #include <QString>
+#include <QTextOption>
 #include <QWidget>
 
 #include <functional>
@@ -59,8 +60,8 @@ public:
     qreal contentHeight() const;
     // Lays the editor over the node whose text the canvas draws with its top left at textTopLeft
     // and whose box ends at boxBottom (canvas coordinates), so that each line falls on the
-    // pixels where the canvas draws it. Below the box, where a long unbroken word wraps in the
-    // editor but not in the columns, the editor hides what the canvas draws there.
+    // pixels where the canvas draws it. Its lines break where the columns break them: a
+    // paragraph they keep on one line (a long word) runs on past the editor's edge.
     void place(const QPointF& textTopLeft, qreal boxBottom);
 
     const Callback& onCommit() const { return m_onCommit; }
@@ -82,10 +83,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void textViewChanged();
+    // How the text's lines break so that they break where the columns break them.
+    QTextOption::WrapMode columnWrapMode(const QString& stored) const;
+    void applyWrapMode(const QString& stored);
     void editorKeyPressed(InPlaceEditorKeys::Action action) override;
     void editorFocusChanged(bool focused, Qt::FocusReason reason) override;
     void applyColors();
@@ -96,14 +99,12 @@ private:
     qreal firstBaseline() const;
     // The first line's baseline below the top of the node's text, as the canvas draws it.
     qreal canvasFirstAscent() const;
-    void setBoxHeight(qreal height);
 
     ColumnEditorTextView* m_textView = nullptr;
     bool m_isRoot = false;
     qreal m_columnWidth = 0;
     // How far right of the editor's left edge the text starts: a fraction of a point.
     qreal m_textOffset = 0;
-    qreal m_boxHeight = 0;
     bool m_updatingText = false;
     QString m_lastText;
 

@@ -23,6 +23,9 @@ using AdjustedColumn = CollapseResolver::AdjustedColumn;
 
 constexpr qreal line = ColumnMetrics::lineHeight;
 constexpr qreal inset = ColumnMetrics::textInset;
+// A node's last line may reach below its box (Khmer subscripts in a font as deep as Khmer OS):
+// its text is cut only where the next row's text begins.
+constexpr qreal descenderRoom = ColumnMetrics::textTop;
 
 QColor withOpacity(QColor color, qreal opacity)
 {
@@ -242,7 +245,8 @@ int drawOrdinaryNodes(QPainter& painter, const Context& c)
             const std::optional<qreal> x = c.viewX(frame.column);
             if (!node || !x)
                 return;
-            const QRectF clip(*x + inset, frame.origin.y() + c.panY, frame.size.width() - inset, frame.size.height());
+            const QRectF clip(
+                *x + inset, frame.origin.y() + c.panY, frame.size.width() - inset, frame.size.height() + descenderRoom);
             drawClippedText(
                 painter, c, *node, c.wrapWidth(frame), frame.column, clip, *x + inset, frame.origin.y() + c.panY);
             ++drawn;
@@ -300,7 +304,8 @@ int drawPartlyCollapsedColumns(QPainter& painter, const Context& c)
             if (!node)
                 return;
             // Wrapped at the full width: the lines keep their breaks while the column narrows.
-            const QRectF clip(textX, frame.origin.y() + c.panY, clipWidth, frame.subtreeBottom - frame.origin.y());
+            const QRectF clip(
+                textX, frame.origin.y() + c.panY, clipWidth, frame.subtreeBottom - frame.origin.y() + descenderRoom);
             drawClippedText(
                 painter, c, *node, c.wrapWidth(frame), column.column, clip, textX, frame.origin.y() + c.panY);
             ++drawn;

@@ -338,6 +338,11 @@ void wrapParts(
 
 } // namespace
 
+bool isKeptWhole(QStringView paragraph)
+{
+    return !hasWhiteSpace(paragraph) && !hasLineBreakInside(paragraph);
+}
+
 QString columnParagraphs(const QString& text)
 {
     // Most texts hold no line break: they are shared, not copied.

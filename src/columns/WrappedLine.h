@@ -30,6 +30,10 @@ struct WrappedLine {
 // alone gives the node's height. Never empty: an empty text is one empty line.
 QList<WrappedLine> wrapColumnText(const QString& text, qreal width, bool bold);
 
+// Whether the columns keep a paragraph (no line breaks) on one line however narrow the column:
+// a run without white space that may break nowhere, such as a long word of letters.
+bool isKeptWhole(QStringView paragraph);
+
 // The text with every kind of line break as a line feed, a carriage return with its line feed
 // as one: the paragraphs that the columns and their editor break a text into.
 QString columnParagraphs(const QString& text);

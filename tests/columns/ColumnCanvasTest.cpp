@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStaticText>
 
 using namespace kestrion;
 using kestrion::test::ColumnCanvasFixture;
@@ -424,4 +425,47 @@ TEST_F(ColumnCanvasFixture, EveryMarkerIsDrawnInColourAtOneSizeAtEitherPixelRati
                 << "the words take the ink";
         }
     }
+}
+
+// Marks set below a point's last line (Khmer subscripts in a deep font, stacked accents) are
+// drawn down to where the next row's text begins, not cut at the point's box.
+TEST_F(ColumnCanvasFixture, InkBelowThePointsLastLineIsDrawnDownToTheNextRowsText)
+{
+    // Dots below stacked under a letter until, drawn as the canvas draws a line, they reach
+    // below the 28-point row.
+    const QFont font = ColumnMetrics::font(false);
+    const auto lowestInkRow = [&font](const QString& text) {
+        QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawStaticText(QPointF(0, ColumnMetrics::textTop), QStaticText(text));
+        painter.end();
+        int lowest = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                lowest = qGray(image.pixel(x, y)) < 128 ? y : lowest;
+        }
+        return lowest;
+    };
+    QString text(QStringLiteral("a"));
+    while (text.size() < 40 && lowestInkRow(text) < ColumnMetrics::lineHeight + 1)
+        text += QChar(0x0323);
+    if (lowestInkRow(text) < ColumnMetrics::lineHeight + 1)
+        GTEST_SKIP() << "the resolved fonts stack no marks below a letter";
+
+    b->setText(text);
+    canvas->relayoutColumns(false);
+    const ColumnNodeFrame frame = frameOf(b);
+    ASSERT_EQ(frame.size.height(), ColumnMetrics::lineHeight);
+    const QImage drawn = kestrion::test::drawingOf(*canvas);
+    const QPointF textTopLeft = frame.origin + canvas->panOffset() + QPointF(ColumnMetrics::textInset, 0);
+    const int bottom = static_cast<int>(textTopLeft.y() + frame.size.height());
+    int inkBelow = 0;
+    for (int y = bottom; y < bottom + static_cast<int>(ColumnMetrics::textTop); ++y) {
+        for (int x = static_cast<int>(textTopLeft.x()); x < static_cast<int>(textTopLeft.x()) + 20; ++x)
+            inkBelow += qGray(drawn.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    EXPECT_GT(inkBelow, 0);
 }

@@ -340,15 +340,16 @@ TEST_F(ColumnCanvasFixture, TheEditorKeepsItsOwnKeysAndItsLineGrid)
     select(a1);
     press(Qt::Key_Space);
     EXPECT_EQ(editorText()->textCursor().position(), QStringLiteral("Alpha one").size());
-    // Shift-Return is a line break inside the node.
+    // Shift-Return is a line break inside the node: a paragraph of its own, as in the columns.
     press(Qt::Key_Return, Qt::ShiftModifier);
     type(QStringLiteral("line"));
     EXPECT_EQ(a1->text(), QStringLiteral("Alpha one") + lineSeparator + QStringLiteral("line"));
     EXPECT_EQ(frameOf(a1).size.height(), 56);
     // The editor's lines lie on the canvas's 28-point grid.
-    const QTextBlock block = editorText()->document()->firstBlock();
-    ASSERT_EQ(block.layout()->lineCount(), 2);
-    EXPECT_EQ(block.layout()->lineAt(1).y() - block.layout()->lineAt(0).y(), 28);
+    const QTextDocument* document = editorText()->document();
+    ASSERT_EQ(document->blockCount(), 2);
+    const auto lineTop = [](const QTextBlock& block) { return block.layout()->position().y(); };
+    EXPECT_EQ(lineTop(document->lastBlock()) - lineTop(document->firstBlock()), 28);
 
     // Ctrl+Z undoes typing in the editor, not a step of the document.
     press(Qt::Key_Z, Qt::ControlModifier);
@@ -360,11 +361,11 @@ TEST_F(ColumnCanvasFixture, TheEditorKeepsItsOwnKeysAndItsLineGrid)
     EXPECT_EQ(undoCount(), 0);
     EXPECT_EQ(undoManager->undoCount(), 0);
 
-    // Pasted line breaks stay inside the node.
+    // Pasted line breaks stay inside the node, each beginning a paragraph.
     QApplication::clipboard()->setText(QStringLiteral("two\nlines"));
     press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(a1->text().endsWith(QStringLiteral("two") + lineSeparator + QStringLiteral("lines")));
-    EXPECT_EQ(editorText()->document()->blockCount(), 1);
+    EXPECT_EQ(editorText()->document()->blockCount(), 3);
 }
 
 TEST_F(ColumnCanvasFixture, APastedRunTooLongToSearchFollowsTheWordsBeforeItInTheEditor)
@@ -533,29 +534,70 @@ TEST_F(ColumnEditorLinesTest, TheEditorBreaksKhmerAndLaoIntoTheLinesTheCanvasDra
     }
 }
 
-TEST_F(ColumnCanvasFixture, AnUnbrokenWordTheEditorWrapsCoversTheLinesBelowInsteadOfWritingOverThem)
+// A word too long for its column is one line in the editor, cut off at its edge as on the
+// canvas, on its own or after other lines: the node below shows as it was.
+TEST_F(ColumnCanvasFixture, AnUnbrokenWordIsOneLineInTheEditorAsOnTheCanvas)
 {
-    // Just too long for one line: the editor wraps its last letters onto the next line, over
-    // the row of the node below, whose text must not show through.
     const QFontMetricsF metrics(ColumnMetrics::font(false));
     QString word(QStringLiteral("x"));
-    while (metrics.horizontalAdvance(word) <= frameOf(b).size.width() - ColumnMetrics::textAllowance)
+    while (metrics.horizontalAdvance(word) <= 3 * (frameOf(b).size.width() - ColumnMetrics::textAllowance))
         word += u'x';
-    b->setText(word + QStringLiteral("xx"));
     c->setText(QStringLiteral("Closing words written across the row"));
+    for (const QString& text : { word, QStringLiteral("Some words") + lineSeparator + word }) {
+        SCOPED_TRACE(text.left(12).toStdString());
+        b->setText(text);
+        canvas->relayoutColumns(false);
+        select(b);
+        const QList<WrappedLine> lines = wrapColumnText(text, frameOf(b).size.width(), false);
+        const QPoint rowOfC = pointOn(c);
+        const QRect underC(rowOfC.x() + 60, rowOfC.y() - 8, 150, 16);
+        const QImage still = canvas->grab(underC).toImage();
+        canvas->beginColumnEditing(b->id(), false);
+        ASSERT_NE(editorText(), nullptr);
+        const QTextDocument* document = editorText()->document();
+        ASSERT_EQ(document->blockCount(), lines.size());
+        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.layout()->lineCount(), 1);
+        EXPECT_LT(canvas->editorOverlay()->height(), frameOf(b).size.height() + ColumnMetrics::lineHeight);
+        EXPECT_EQ(canvas->grab(underC).toImage(), still);
+        canvas->commitPendingEdit();
+    }
+}
+
+// Typing a word too long for the column, breaking it with a space, undoing and redoing all of
+// it: after each step the editor breaks its lines as the canvas does.
+TEST_F(ColumnCanvasFixture, TheEditorFollowsTheColumnsBreaksAsAWordIsTypedBrokenAndUndone)
+{
+    const qreal width = frameOf(b).size.width();
+    const QFontMetricsF metrics(ColumnMetrics::font(false));
+    b->setText(QStringLiteral("Some"));
     canvas->relayoutColumns(false);
     canvas->beginColumnEditing(b->id(), false);
-    ASSERT_EQ(frameOf(c).origin.y(), frameOf(b).origin.y() + 28);
-    ASSERT_GE(canvas->editorOverlay()->height(), 56);
-
-    const QPoint rowOfC = pointOn(c);
-    const QImage row = canvas->grab(QRect(rowOfC.x() + 60, rowOfC.y() - 8, 150, 16)).toImage();
-    int ink = 0;
-    for (int y = 0; y < row.height(); ++y) {
-        for (int x = 0; x < row.width(); ++x)
-            ink += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
+    ASSERT_NE(editorText(), nullptr);
+    const auto expectTheCanvasLines = [&] {
+        const qsizetype lines = wrapColumnText(b->text(), width, false).size();
+        EXPECT_EQ(editorText()->document()->firstBlock().layout()->lineCount(), lines) << b->text().toStdString();
+        return lines;
+    };
+    QString run;
+    while (metrics.horizontalAdvance(QStringLiteral("Some") + run) <= 2 * (width - ColumnMetrics::textAllowance))
+        run += u'x';
+    type(run);
+    EXPECT_EQ(expectTheCanvasLines(), 1);
+    type(QStringLiteral(" more words"));
+    EXPECT_GT(expectTheCanvasLines(), 1);
+    const QString typed = b->text();
+    // The editor undoes and redoes typing a stretch at a time.
+    for (int i = 0; i < 10 && b->text() != QStringLiteral("Some"); ++i) {
+        press(Qt::Key_Z, Qt::ControlModifier);
+        expectTheCanvasLines();
     }
-    EXPECT_EQ(ink, 0);
+    ASSERT_EQ(b->text(), QStringLiteral("Some"));
+    for (int i = 0; i < 10 && b->text() != typed; ++i) {
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        expectTheCanvasLines();
+    }
+    EXPECT_EQ(b->text(), typed);
 }
 
 TEST_F(ColumnCanvasFixture, TheEditorShowsItsTextAloneOverTheCanvasInEitherAppearanceAtEitherPixelRatio)
