@@ -65,7 +65,10 @@ void MindMapCanvas::updateNodeEditor()
     editor->setNodeLayout(layout.value());
     editor->setViewTransform(m_scale, m_panOffset);
     editor->setText(m_controller->editingText());
-    editor->setOnTextEdited([this](const QString& text) { m_controller->setEditingText(text); });
+    editor->setOnTextEdited([this](const QString& text) {
+        m_controller->setEditingText(text);
+        recomputeLayout();
+    });
     editor->setOnCommit([this] { nodeEditorLostKeyboard(); });
     editor->setOnTab([this] { editorTab(); });
     editor->setOnShiftTab([this] { editorShiftTab(); });
@@ -166,6 +169,9 @@ MindMapCanvas::CommitResult MindMapCanvas::commitEdit(bool commit)
 
     // A point emptied to be retyped keeps its sub-points.
     if (!text.isEmpty() || node->hasChildren()) {
+        // While edited the node was sized by what was typed; a changed text lays it out anew.
+        if (text == node->text())
+            recomputeLayout();
         writeEditedText(*node, text);
         settleEditPan(id);
         c.setSelectedNodeID(*id);

@@ -103,6 +103,10 @@ void MindMapCanvas::recomputeLayout()
 void MindMapCanvas::relayout()
 {
     const SermonNodePtr& top = root();
+    // The node being edited grows with what is typed, moving the others aside as it will once
+    // committed, so that its editor never covers them.
+    const std::optional<QUuid> edited = m_controller->editingNodeID();
+    m_layoutCache.setTypedText(edited ? std::optional(std::pair(*edited, m_controller->editingText())) : std::nullopt);
     m_cachedContentBounds
         = layoutTree(top, m_layoutCache, { &m_cachedLayouts, &m_nodeLookup, &m_subtreeWordCounts, &m_parentLookup });
     m_layoutRoot = top.get();

@@ -325,7 +325,9 @@ struct TreeLayoutCache::Walk {
             Band band { i, i + e.subtreeSize, {}, {}, 0, 0, 0, 0, 0 };
             if (e.shown) {
                 band.at = stack.empty() ? origin : QPointF(stack.back().childX, stack.back().cursor);
-                band.size = measurer.boxSize({ e.widest, e.lines }, e.depth, e.childCount == 0);
+                band.size = cache.m_typed && cache.m_typed->first == e.id
+                    ? measurer.measure(cache.m_typed->second, e.depth, e.childCount == 0)
+                    : measurer.boxSize({ e.widest, e.lines }, e.depth, e.childCount == 0);
                 band.gap = e.leafy ? leafyChildGapY : childGapY;
                 band.childX = band.at.x() + band.size.width() + (e.leafy ? leafyChildGapX : childGapX);
                 band.cursor = band.at.y();

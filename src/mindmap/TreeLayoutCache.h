@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrion {
@@ -59,6 +61,10 @@ public:
     // A null root empties the outputs of what this cache put there.
     Result update(const SermonNodePtr& root, const QPointF& origin, const Outputs& outputs);
 
+    // The text one node's box is measured by in the passes to come, in place of its own: what is
+    // being typed into it. Its words stay those of its own text. None: every node by its own.
+    void setTypedText(std::optional<std::pair<QUuid, QString>> typed) { m_typed = std::move(typed); }
+
     // Entries held: one per node of the tree of the last pass.
     qsizetype size() const { return static_cast<qsizetype>(m_entries.size()); }
     // Texts the last pass measured.
@@ -100,6 +106,7 @@ private:
     // Storage for the next pass's entries.
     std::vector<Entry> m_spare;
     QString m_fontsKey;
+    std::optional<std::pair<QUuid, QString>> m_typed;
     qsizetype m_lastMeasuredCount = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "mindmap/NodeEditorOverlay.h"
 #include "mindmap/NodeMarkers.h"
+#include "mindmap/TreeLayout.h"
 #include "support/PopupLoopWatch.h"
 #include "support/SignpostRecorder.h"
 
@@ -843,4 +844,28 @@ TEST_F(MindMapCanvasEditingTest, EditingCommandsHandTheKeyboardToTheEditor)
     EXPECT_TRUE(canvas->nodeEditor()->isFocused());
     canvas->endEditing(true);
     EXPECT_TRUE(canvas->isCanvasFocused());
+}
+
+// The node being edited grows as the words come, as it will be once committed, moving the others
+// aside: its editor lies inside its box and covers none of them. Escape gives it back its size.
+TEST_F(MindMapCanvasEditingTest, TheEditedNodeGrowsWithWhatIsTypedAndMovesTheOthersAside)
+{
+    const NodeLayout before = layoutOf(a1);
+    editByClicks(a1);
+    type(QStringLiteral(" and a long point that goes on"));
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    type(QStringLiteral("over lines of its own"));
+    ASSERT_TRUE(controller().editingNodeID());
+    const NodeLayout grown = layoutOf(a1);
+    EXPECT_EQ(grown.size, measureNode(controller().editingText(), grown.depth, grown.isLeaf));
+    const QRectF editor = NodeEditorOverlay::placement(
+        grown, NodeEditorOverlay::editorSize(controller().editingText(), grown.depth, 1), 1, QPointF())
+                              .editor;
+    EXPECT_TRUE(QRectF(grown.origin, grown.size).contains(editor));
+    for (const SermonNodePtr& other : { a2, b, c }) {
+        SCOPED_TRACE(other->text().toStdString());
+        EXPECT_FALSE(editor.intersects(QRectF(layoutOf(other).origin, layoutOf(other).size)));
+    }
+    key(Qt::Key_Escape);
+    EXPECT_EQ(layoutOf(a1).size, before.size);
 }
