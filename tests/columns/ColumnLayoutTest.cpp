@@ -197,6 +197,24 @@ TEST(WrappedLineTest, ARunWithoutSpacesBreaksWhereItsScriptAllowsOnlyWhenItDoesN
     }
 }
 
+// A Han character beyond the first plane (two UTF-16 units) is of a script written without
+// spaces like any other: with the full stop after it, which may not begin a line, in a column
+// that holds only the character, the two go on two lines.
+TEST(WrappedLineTest, AHanCharacterBeyondTheFirstPlaneBreaksAsTheOthersDo)
+{
+    const QString character = QString::fromUcs4(U"\U00020000");
+    const QString text = character + QStringLiteral("\u3002");
+    QTextLayout layout(text, ColumnMetrics::font(false));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const qreal characterEnd = line.cursorToX(character.size());
+    ASSERT_LT(characterEnd + 1, line.naturalTextWidth());
+    const QList<WrappedLine> lines = wrapColumnText(text, characterEnd + 1 + ColumnMetrics::textAllowance, false);
+    EXPECT_EQ(lines, QList<WrappedLine>({ { character, 0 }, { QStringLiteral("\u3002"), 28 } }));
+}
+
 namespace {
 
 // The places between grapheme clusters, the start and the end included.

@@ -192,6 +192,9 @@ TEST(EmojiTextTest, OnlyWhatAsksForEmojiIsTakenFromTheEmojiFont)
         { QStringLiteral("a") + markers[2] + QChar(0xFE0F) + "b" + markers[7] + markers[8],
             { { 1, 3 }, { 5, 1 }, { 6, 1 } } },
         { QStringLiteral("plain \u00e9glise \u4e2d\u6587 \u0e44\u0e17\u0e22"), {} },
+        // The last emoji below the first plane's end of them; the ones between stay text.
+        { fromCodePoints({ 0x3030, 0xFE0F, ' ', 0x3297, 0xFE0F, ' ', 0x3299, 0xFE0F, ' ', 0x3298, 0xFE0F }),
+            { { 0, 2 }, { 3, 2 }, { 6, 2 } } },
     };
     for (const Case& each : cases) {
         QList<std::pair<int, int>> ranges;
