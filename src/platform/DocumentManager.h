@@ -78,6 +78,8 @@ public:
     static inline const QString saveFailedNotice = QStringLiteral("saveFailed");
     static inline const QString copyFailedNotice = QStringLiteral("copyFailed");
     static inline const QString openFailedNotice = QStringLiteral("openFailed:");
+    // The key of the notice saying that a file's text is being read into its window, with Stop.
+    static inline const QString reloadingNotice = QStringLiteral("reloading");
     // Who asked for a file to open: the user here, or a later launch while the user may be
     // typing, whose failure must not take their keys.
     enum class OpenRequest {
@@ -155,11 +157,16 @@ public:
     // start, once the recovered text has its windows, so a crash leaves no copy for ever.
     void clearLeftoverOpenedVersions();
     // The notice's choices for restored text in a file's window. Discarding shows the file as
-    // it is on disk in the same window, with the restored text one Undo away, and returns the
-    // document (null when the file cannot be read: the restored text stays). Keeping lets the
-    // next save replace a file changed on disk since.
-    OpenDocument* discardRecoveredChanges(OpenDocument& document);
+    // it is on disk in the same window once it is read, with the restored text one Undo away
+    // (a file that cannot be read is reported: the restored text stays). Keeping lets the next
+    // save replace a file changed on disk since, once the file has been looked at. Both read
+    // the file off this thread.
+    void discardRecoveredChanges(OpenDocument& document);
     void keepRecoveredChanges(OpenDocument& document);
+    // The file's text is being read into the document's window (Reload, Discard Restored
+    // Changes), or the file looked at for Keep Restored Changes: the read has neither answered
+    // nor been given up.
+    bool isReloading(const OpenDocument& document) const;
 
     const std::vector<OpenDocument*>& documents() const { return m_documents; }
     OpenDocument* documentForPath(const QString& path) const;
@@ -298,9 +305,29 @@ private:
     // Puts another text in the document as one undoable step, what is being typed first
     // committed into the history.
     void replaceText(OpenDocument& document, std::unique_ptr<SermonDocument> text);
-    // Takes the file's text as it is on disk now into the window, ours one Undo away. A file
-    // that cannot be read is reported and the window keeps its text.
-    bool reloadFromDisk(OpenDocument& document);
+    // Reads the file's text as it is on disk now off this thread, then takes it into the
+    // window as one step, ours (with what was typed meanwhile) one Undo away. Autosave leaves
+    // the file alone meanwhile. A read that has not answered after a moment is said in the
+    // window, whose Stop gives it up; a file that cannot be read is reported. Either way the
+    // window keeps its text, not written over the file unasked.
+    void startReloading(OpenDocument& document);
+    // A file read for a document off this thread: its text to take in (Reload), or only its
+    // fingerprint (Keep Restored Changes).
+    struct PendingReload {
+        enum class Purpose { TakeText, TakeFingerprint };
+        quint64 id = 0;
+        QPointer<OpenDocument> document;
+        Purpose purpose = Purpose::TakeText;
+        // The document's file as last read or written when asked: a save that lands meanwhile
+        // makes the read stale.
+        DiskFingerprint fingerprint;
+        std::optional<FileRead> read;
+    };
+    void startReading(OpenDocument& document, PendingReload::Purpose purpose);
+    void showReloadingNotice(quint64 id);
+    // The read answered, or with none, was given up.
+    void finishReloading(quint64 id, std::optional<FileRead> read);
+    void takeReadText(OpenDocument& document, const FileRead& read);
     // Restarts a timer that waits for a pause in a run of changes, but never longer than the
     // maximum after the first change it has not yet run for.
     void restartAfterChange(AutosaveTimer& timer, bool& isPending, std::chrono::milliseconds& firstChange,
@@ -458,6 +485,8 @@ private:
     // Files whose recovered text waits for their read.
     int m_recoveriesUnderWay = 0;
     std::chrono::milliseconds m_openingWindowDelay { 400 };
+    std::vector<PendingReload> m_pendingReloads;
+    quint64 m_lastReloadId = 0;
     // Last: the answers stop before anything they reach goes.
     DetachedThreads m_readers { this };
 };

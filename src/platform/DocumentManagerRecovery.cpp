@@ -172,31 +172,6 @@ void DocumentManager::showNeverSavedNotice(OpenDocument& document)
         { save });
 }
 
-OpenDocument* DocumentManager::discardRecoveredChanges(OpenDocument& document)
-{
-    if (!document.m_isRecovered || document.isUntitled() || document.isBusy())
-        return nullptr;
-    // The file's text comes in as one step, so the restored words stay one Undo away; a file
-    // that cannot be read leaves them where they are.
-    return reloadFromDisk(document) ? &document : nullptr;
-}
-
-void DocumentManager::keepRecoveredChanges(OpenDocument& document)
-{
-    if (!document.m_isRecovered || document.isUntitled())
-        return;
-    QFile file(document.filePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray onDisk = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            document.m_fingerprint = DiskFingerprint::of(document.filePath(), onDisk);
-    }
-    document.m_isAutosaveHeld = false;
-    if (DocumentWindow* window = document.window())
-        window->hideNotice(recoveredChangesNotice);
-    documentChanged(document);
-}
-
 void DocumentManager::keepUnsavedText(OpenDocument& document)
 {
     document.m_hasPendingRecovery = false;

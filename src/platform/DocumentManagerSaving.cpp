@@ -333,10 +333,8 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     case DocumentDialogs::ConflictChoice::SaveAs:
         return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Declined;
     case DocumentDialogs::ConflictChoice::Reload:
-        if (reloadFromDisk(document))
-            return WriteResult::Written;
-        // Unreadable now: ours stays, and is not written over it unasked.
-        document.m_isAutosaveHeld = true;
+        // Ours stays until the file's text is in, and is not written over it unasked.
+        startReloading(document);
         return WriteResult::Declined;
     case DocumentDialogs::ConflictChoice::DontSave:
     case DocumentDialogs::ConflictChoice::Cancel:

@@ -9,7 +9,7 @@
 namespace kestrion {
 
 // Other versions of a document's text: the file as its window opened it (Revert to Opened
-// Version), and the file as another program left it (Reload).
+// Version). The file as another program left it (Reload) is read in DocumentManagerReloading.
 
 void DocumentManager::takeOpenedVersion(OpenDocument& document)
 {
@@ -112,23 +112,6 @@ bool DocumentManager::revertToOpenedVersion(OpenDocument& document)
         return false;
     replaceText(document, std::move(opened));
     document.compareWithOpenedVersion();
-    return true;
-}
-
-bool DocumentManager::reloadFromDisk(OpenDocument& document)
-{
-    const QString path = document.filePath();
-    QString error;
-    const std::optional<QByteArray> contents = readBytes(path, &error);
-    std::unique_ptr<SermonDocument> onDisk = contents ? SermonDocument::readDocument(*contents) : nullptr;
-    if (!onDisk) {
-        const QString reason = contents ? tr("it is empty or not UTF-8 text") : error;
-        reportOver(document,
-            tr("“%1” could not be reloaded: %2. Your version is still in the window.").arg(nativePath(path), reason));
-        return false;
-    }
-    replaceText(document, std::move(onDisk));
-    markAsOnDisk(document, DiskFingerprint::of(path, *contents), document.currentContents());
     return true;
 }
 

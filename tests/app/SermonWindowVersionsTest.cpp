@@ -64,6 +64,8 @@ TEST_P(SermonWindowVersionsTest, WordsBeingTypedAreOneUndoAway)
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
         window->saveAction()->trigger();
         ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+        // Read off the main thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager->isReloading(*document); }));
         EXPECT_EQ(contentsOf(*document), "# Theirs\n");
     }
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "platform/DocumentManagerFixture.h"
 #include "support/MainThreadSyncs.h"
 #include "support/PathLookups.h"
+#include "support/StallingLookup.h"
 
 #include <QSettings>
 
@@ -19,7 +20,52 @@ protected:
         DocumentManagerTest::SetUp();
         m_manager->setWritesOnCallingThread(false);
     }
+
+    // The two ways a file's text is taken into its window.
+    enum class Taking { Reload, DiscardRestored };
+
+    // A window whose file another program changed (Reload), or that holds text a crash left
+    // (Discard Restored Changes), its file on a share: edited, and asked to take the file's text,
+    // which is read through the reader given. Writes run on the writer thread from then on.
+    OpenDocument* askToTake(Taking taking, const FileReader& reader)
+    {
+        // Anew for each: nothing an earlier window left is recovered into this one.
+        makeManager();
+        EXPECT_TRUE(QDir(m_manager->recoveryFolder()).removeRecursively());
+        m_fileName = QStringLiteral("stalled-%1.md").arg(++m_files);
+        const QString file = writeFile(m_fileName, sermonText);
+        OpenDocument* document = nullptr;
+        if (taking == Taking::DiscardRestored) {
+            crashWhileTyping(file, restoredText);
+            EXPECT_EQ(recoverUnsaved(*m_manager), 1);
+            document = m_manager->documents().front();
+        } else {
+            document = m_manager->open(file);
+            edit(*document, QStringLiteral("Ours"));
+        }
+        writeFile(m_fileName, theirs);
+        m_manager->setWritesOnCallingThread(false);
+        m_manager->setFileReader(reader);
+        if (taking == Taking::DiscardRestored) {
+            EXPECT_TRUE(restoredNotice(*document)->trigger(QStringLiteral("Discard Restored Changes")));
+        } else {
+            m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
+            timerOf(*document).fire();
+            EXPECT_TRUE(m_manager->waitForWrites());
+            EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
+        }
+        return document;
+    }
+
+    const QByteArray theirs = "# Theirs\n\nTheir point\n";
+    QString m_fileName;
+    int m_files = 0;
 };
+
+const char* nameOf(int taking)
+{
+    return taking == 0 ? "Reload" : "Discard Restored Changes";
+}
 
 } // namespace
 
@@ -82,4 +128,75 @@ TEST_F(DocumentMainThreadTest, SaveAsLooksUpTheRecoveryFolderOffTheMainThread)
     EXPECT_EQ(readFile(elsewhere), contentsOf(*document));
     EXPECT_EQ(lookups.onMainThread(), 0);
     EXPECT_GT(lookups.count(), 0);
+}
+
+// Reload and Discard Restored Changes read the file off the main thread: while its share does
+// not answer, the window goes on, and what is typed meanwhile is one Undo away once the file's
+// text is in, with all the window held before.
+TEST_F(DocumentMainThreadTest, TakingTheFilesTextReadsItOffTheMainThreadWhileTheWindowGoesOn)
+{
+    for (const Taking taking : { Taking::Reload, Taking::DiscardRestored }) {
+        SCOPED_TRACE(nameOf(int(taking)));
+        Stalling<FileRead> reader;
+        OpenDocument* document = askToTake(taking, reader.with(&FileRead::of));
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 5000));
+        EXPECT_EQ(reader.state->onMainThread, 0);
+        EXPECT_TRUE(m_manager->isReloading(*document));
+
+        edit(*document, QStringLiteral("Typed meanwhile"));
+        const QByteArray ours = contentsOf(*document);
+        // Nor is ours written over the file meanwhile.
+        advanceClock(DocumentManager::defaultAutosaveMaximumDelay);
+        ASSERT_TRUE(m_manager->waitForWrites());
+        EXPECT_EQ(readFile(document->filePath()), theirs);
+
+        reader.state->release.release();
+        waitForReload(*document);
+        EXPECT_EQ(contentsOf(*document), written(theirs));
+        EXPECT_FALSE(document->isModified());
+        document->window()->undoAction()->trigger();
+        EXPECT_EQ(contentsOf(*document), ours);
+    }
+}
+
+// Stop gives the read up: the window keeps its text, which is not written over the file unasked;
+// closing the window does too, and the read's answer, when it comes, changes nothing.
+TEST_F(DocumentMainThreadTest, StopOrCloseGivesTheReadUp)
+{
+    for (const Taking taking : { Taking::Reload, Taking::DiscardRestored }) {
+        for (const bool closes : { false, true }) {
+            SCOPED_TRACE(std::string(nameOf(int(taking))) + (closes ? ", closed" : ", stopped"));
+            Stalling<FileRead> reader;
+            QPointer<OpenDocument> document = askToTake(taking, reader.with(&FileRead::of));
+            ASSERT_FALSE(document.isNull());
+            const QByteArray ours = contentsOf(*document);
+            const auto stopShown = [&] {
+                const NoticeBar* notice = document->window()->notice(DocumentManager::reloadingNotice);
+                return notice && notice->actionTitles() == QStringList({ QStringLiteral("Stop") });
+            };
+            ASSERT_TRUE(QTest::qWaitFor(stopShown, 5000));
+            if (closes) {
+                m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
+                m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
+                EXPECT_TRUE(m_manager->close(*document));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_TRUE(document.isNull());
+            } else {
+                EXPECT_TRUE(
+                    document->window()->notice(DocumentManager::reloadingNotice)->trigger(QStringLiteral("Stop")));
+                EXPECT_FALSE(m_manager->isReloading(*document));
+                advanceClock(DocumentManager::defaultAutosaveMaximumDelay);
+                ASSERT_TRUE(m_manager->waitForWrites());
+            }
+            reader.state->release.release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->calls == 1 && reader.state->stalled == 1; }));
+            QTest::qWait(100);
+            EXPECT_EQ(readFile(path(m_fileName)), theirs);
+            if (!closes) {
+                EXPECT_EQ(contentsOf(*document), ours);
+                EXPECT_TRUE(document->isModified());
+            }
+        }
+    }
 }

@@ -139,6 +139,12 @@ protected:
         });
     }
 
+    // Waits for the file that Reload or a choice about restored text reads off the main thread.
+    void waitForReload(const OpenDocument& document) const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_manager->isReloading(document); }, 10000));
+    }
+
     // Time goes on: every timer whose deadline passes fires then, in the order they are due.
     void advanceClock(std::chrono::milliseconds by)
     {

@@ -98,6 +98,8 @@ protected:
             writeFile(QStringLiteral("grace.md"), QByteArray());
             NoticeBar* notice = restoredNotice(document);
             EXPECT_TRUE(notice && notice->trigger(QStringLiteral("Discard Restored Changes")));
+            // Reported once read.
+            waitForReload(document);
             break;
         }
         }
@@ -282,6 +284,7 @@ TEST_F(DocumentManagerTest, NothingIsAskedOverAWindowWhileOneOfItsQuestionsOrMes
         EXPECT_EQ(askedOverAnother, 0);
         EXPECT_TRUE(m_dialogs->errors.isEmpty());
         ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+        waitForReload(*document);
         EXPECT_EQ(document->document().root()->text(), QStringLiteral("Changed by another program"));
         EXPECT_EQ(readFile(file), theirs);
         m_dialogs->whileAsking = nullptr;

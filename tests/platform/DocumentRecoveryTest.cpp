@@ -339,6 +339,7 @@ TEST_F(DocumentManagerTest, DiscardingRestoredTextShowsTheFileAsItIsOnDisk)
     // A file that cannot be shown keeps the restored text in place.
     writeFile(QStringLiteral("grace.md"), QByteArray());
     ASSERT_TRUE(restoredNotice(*restored)->trigger(QStringLiteral("Discard Restored Changes")));
+    waitForReload(*restored);
     EXPECT_EQ(m_dialogs->errors.size(), 1);
     ASSERT_EQ(m_manager->documents().front(), restored);
     EXPECT_EQ(contentsOf(*restored), restoredText);
@@ -346,6 +347,7 @@ TEST_F(DocumentManagerTest, DiscardingRestoredTextShowsTheFileAsItIsOnDisk)
 
     writeFile(QStringLiteral("grace.md"), sermonText);
     m_manager->discardRecoveredChanges(*restored);
+    waitForReload(*restored);
     ASSERT_EQ(m_manager->documents().size(), 1u);
     OpenDocument* shown = m_manager->documents().front();
     EXPECT_EQ(shown->filePath(), file);
@@ -396,6 +398,7 @@ TEST_F(DocumentManagerTest, RestoredTextOverAFileChangedSinceWaitsForTheUsersCho
 
     notice->trigger(QStringLiteral("Keep Restored Changes"));
     EXPECT_EQ(restoredNotice(*document), nullptr);
+    waitForReload(*document);
     timerOf(*document).fire();
     EXPECT_TRUE(readFile(file).contains("# Ours\n"));
     EXPECT_FALSE(document->isModified());

@@ -207,6 +207,7 @@ TEST_F(DocumentVersionsTest, ReloadTakesTheFilesTextAndLeavesOursOneUndoAway)
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
     timerOf(*document).fire();
     ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+    waitForReload(*document);
     EXPECT_EQ(contentsOf(*document), written(theirs));
     EXPECT_EQ(readFile(file), theirs);
     EXPECT_FALSE(document->isModified());
@@ -250,6 +251,7 @@ TEST_F(DocumentVersionsTest, AFileThatCannotBeReloadedIsReportedAndOursStays)
         m_dialogs->errors.clear();
         timerOf(*document).fire();
         m_dialogs->whileAsking = {};
+        waitForReload(*document);
         ASSERT_EQ(m_dialogs->errors.size(), 1);
         EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("could not be reloaded")));
         EXPECT_TRUE(m_dialogs->errors.front().contains(QDir::toNativeSeparators(file)));
