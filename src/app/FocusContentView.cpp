@@ -5,8 +5,10 @@
 #include "document/DocumentController.h"
 #include "mindmap/FocusOverlayView.h"
 #include "platform/CommandRouter.h"
+#include "platform/DocumentWindow.h"
 #include "platform/FindAction.h"
 #include "platform/FocusedValues.h"
+#include "platform/NoticeBar.h"
 #include "platform/ZoomAction.h"
 
 #include <QAction>
@@ -49,6 +51,10 @@ FocusContentView::FocusContentView(
     layout->addWidget(m_background);
     auto* inner = new QVBoxLayout(m_background);
     inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    m_noticeArea = new QVBoxLayout;
+    m_noticeArea->setSpacing(0);
+    inner->addLayout(m_noticeArea);
 
     m_canvas = new MindMapCanvas(document, undoManager, m_background);
     m_canvas->setScale(scale);
@@ -80,6 +86,61 @@ void FocusContentView::setPreferences(Preferences* preferences)
 {
     m_canvas->setPreferences(preferences);
     m_overlay->setPreferences(preferences);
+}
+
+void FocusContentView::showNoticesOf(DocumentWindow& window)
+{
+    if (m_noticeSource)
+        disconnect(m_noticeSource, nullptr, this, nullptr);
+    for (const auto& [key, bar] : std::map<QString, NoticeBar*>(m_notices))
+        removeNotice(key);
+    m_noticeSource = &window;
+    for (const QString& key : window.noticeKeys())
+        mirrorNotice(key);
+    connect(&window, &DocumentWindow::noticeShown, this, &FocusContentView::mirrorNotice);
+    connect(&window, &DocumentWindow::noticeHidden, this, &FocusContentView::removeNotice);
+}
+
+NoticeBar* FocusContentView::notice(const QString& key) const
+{
+    const auto found = m_notices.find(key);
+    return found == m_notices.end() ? nullptr : found->second;
+}
+
+void FocusContentView::mirrorNotice(const QString& key)
+{
+    removeNotice(key);
+    const NoticeBar* original = m_noticeSource ? m_noticeSource->notice(key) : nullptr;
+    if (!original)
+        return;
+    const QPointer<DocumentWindow> source = m_noticeSource;
+    std::vector<NoticeAction> actions;
+    for (const QString& title : original->actionTitles()) {
+        actions.push_back({ title, [source, key, title] {
+                               if (NoticeBar* bar = source ? source->notice(key) : nullptr)
+                                   bar->trigger(title);
+                           } });
+    }
+    auto* bar = new NoticeBar(original->text(), std::move(actions), m_background);
+    connect(bar, &NoticeBar::dismissed, this, [source, key] {
+        if (source)
+            source->hideNotice(key);
+    });
+    m_notices[key] = bar;
+    m_noticeArea->addWidget(bar);
+}
+
+void FocusContentView::removeNotice(const QString& key)
+{
+    const auto found = m_notices.find(key);
+    if (found == m_notices.end())
+        return;
+    NoticeBar* bar = found->second;
+    m_notices.erase(found);
+    m_noticeArea->removeWidget(bar);
+    bar->hide();
+    // Later: this may run inside one of its own buttons.
+    bar->deleteLater();
 }
 
 qreal FocusContentView::scale() const

@@ -5,21 +5,28 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
 #include <functional>
+#include <map>
 
 class QAction;
+class QVBoxLayout;
 
 namespace kestrion {
 
 class AppBackground;
+class DocumentWindow;
 class FocusOverlayView;
+class NoticeBar;
 class Preferences;
 class SermonDocument;
 class UndoManager;
 
 // The focus-mode window: a frameless top-level window holding a mind map of its own over the
 // window backdrop, on the same document and undo manager as its document window, with the
-// word-count pill on top.
+// word-count pill on top. Its document window's notices show above the map, with the same
+// buttons, so that nothing needs a box while this window covers that one.
 //
 // It has no menu bar: its document window's actions are added to it, so their keys work here,
 // and Escape leaves focus mode, except while the node editor or the search field has the
@@ -41,6 +48,11 @@ public:
 
     // Where the map and the pill read the reading pace: the document window's preferences.
     void setPreferences(Preferences* preferences);
+    // Shows the window's notices for as long as both are there: a button here runs that of the
+    // window's notice, and closing one here closes it there.
+    void showNoticesOf(DocumentWindow& window);
+    // The notice shown under that key; null when none is.
+    NoticeBar* notice(const QString& key) const;
 
     // The zoom scale, shared with the document window through scaleChanged and setScale.
     qreal scale() const;
@@ -60,7 +72,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void mirrorNotice(const QString& key);
+    void removeNotice(const QString& key);
+
     std::function<void()> m_onExit;
+    QPointer<DocumentWindow> m_noticeSource;
+    QVBoxLayout* m_noticeArea = nullptr;
+    std::map<QString, NoticeBar*> m_notices;
     AppBackground* m_background = nullptr;
     MindMapCanvas* m_canvas = nullptr;
     FocusOverlayView* m_overlay = nullptr;

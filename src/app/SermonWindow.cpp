@@ -76,6 +76,7 @@ void SermonWindow::focusModeChanged(bool isFocusMode)
             watchTyping(focus->canvas());
             // No menu bar there: the window carries the menus' keys itself.
             focus->addActions(menuActions());
+            focus->showNoticesOf(*this);
         }
     }
     Q_EMIT pendingEditsChanged();

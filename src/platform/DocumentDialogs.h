@@ -10,7 +10,8 @@ class QWidget;
 namespace kestrion {
 
 // Every question and message of the document machinery goes through this, so that tests run
-// headless and a dialog never blocks them.
+// headless and a dialog never blocks them. Each question answers a command the user has just
+// given; what the program finds by itself goes in the document window's notices instead.
 class DocumentDialogs {
 public:
     enum class SaveChoice {
@@ -63,14 +64,10 @@ public:
     // Revert, false for Cancel.
     virtual bool askToRevert(QWidget* parent, const QString& displayName) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
-    // The same two, for what the user did not cause by a key or click of their own (a timed
-    // save found the file changed, a later launch's file could not be opened): shown while
-    // they may be typing elsewhere, they must not take the keys typed before they were seen.
-    virtual ConflictChoice askAboutDiskChangeUnasked(QWidget* parent, const QString& path, DiskChange change)
-    {
-        return askAboutDiskChange(parent, path, change, false);
-    }
-    virtual void showUnaskedError(QWidget* parent, const QString& message) { showError(parent, message); }
+    // What went wrong while no window of a document could say it (a later launch's file could
+    // not be opened while none is open): shown beside the windows, without a loop of its own
+    // and without taking the keyboard from where the user may be typing.
+    virtual void showMessageAside(const QString& message) = 0;
     // A save that failed, with Save As offered as the way on: true when the user chose it.
     virtual bool offerSaveAs(QWidget* parent, const QString& message)
     {

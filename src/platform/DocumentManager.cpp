@@ -174,12 +174,8 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
     if (!existing)
         existing = documentForRecoveryCopy(canonical);
     if (existing) {
-        if (DocumentWindow* window = existing->window()) {
-            if (window->isMinimized())
-                window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
+        if (DocumentWindow* window = existing->window())
+            present(*window);
         return existing;
     }
 
@@ -354,8 +350,7 @@ OpenDocument* DocumentManager::adopt(std::unique_ptr<OpenDocument> owned, const 
         window->setGeometry(replacing->geometry());
         window->setWindowState(replacing->windowState());
     }
-    if (m_showsWindows)
-        window->show();
+    present(*window);
     Q_EMIT documentOpened(document);
     return document;
 }

@@ -10,6 +10,7 @@
 #include "platform/FileWriteQueue.h"
 #include "platform/FileWriter.h"
 #include "platform/FolderAnswers.h"
+#include "platform/FolderTrouble.h"
 #include "platform/RecentDocuments.h"
 
 #include <QObject>
@@ -29,6 +30,7 @@ namespace kestrion {
 
 class DocumentWindow;
 class OpenDocument;
+struct NoticeAction;
 class OpeningWindow;
 class RecoveryCopy;
 
@@ -72,14 +74,21 @@ public:
     static inline const QString recoveredChangesNotice = QStringLiteral("recoveredChanges");
     // The key of the notice saying that a save could not keep the file's owner or group.
     static inline const QString ownershipNotice = QStringLiteral("ownershipNotKept");
-    // The keys of the notices that report what went wrong while the user may be typing: a
-    // timed save that failed, a safety copy that could not be written, a later launch's file
-    // that could not be opened (followed by the file's path).
+    // The keys of the notices that report what the program found while the user may be
+    // typing: a save that failed, a safety copy that could not be written, a file changed on
+    // disk by another program, a later launch's file that could not be opened (followed by
+    // the message), a file that opened in a window behind the one being typed in (followed by
+    // its path).
     static inline const QString saveFailedNotice = QStringLiteral("saveFailed");
     static inline const QString copyFailedNotice = QStringLiteral("copyFailed");
+    static inline const QString diskChangeNotice = QStringLiteral("diskChanged");
     static inline const QString openFailedNotice = QStringLiteral("openFailed:");
     // The key of the notice saying that a file's text is being read into its window, with Stop.
     static inline const QString reloadingNotice = QStringLiteral("reloading");
+    static inline const QString openedBehindNotice = QStringLiteral("openedBehind:");
+    // The key of the notice saying a file's text could not be read into its window, when that
+    // came after the user went on working.
+    static inline const QString reloadFailedNotice = QStringLiteral("reloadFailed");
     // Who asked for a file to open: the user here, or a later launch while the user may be
     // typing, whose failure must not take their keys.
     enum class OpenRequest {
@@ -136,6 +145,11 @@ public:
     bool isOpening() const { return !m_pendingOpens.empty(); }
     // Tests put their own in; the default is FileRead::of.
     void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
+    // Tells why the recovery folder takes no safety copy; folderTroubleOf by default.
+    void setFolderTroubleLookup(std::function<FolderTrouble(const QString& folder)> lookup)
+    {
+        m_folderTroubleLookup = std::move(lookup);
+    }
     // Tells whether a folder the file dialogs would start in is there; it runs on a thread of
     // its own and is waited for briefly (FolderAnswers).
     void setFolderLookup(FolderAnswers::Lookup lookup) { m_folders.setLookup(std::move(lookup)); }
@@ -258,6 +272,9 @@ private:
         std::optional<DiskFingerprint> expected;
         // The changed version the user chose to replace.
         std::optional<DiskFingerprint> accepted;
+        // The user's presses when it was asked (UserInput): an answer that lands after more
+        // goes in a notice, never in a box that would take the keys being typed.
+        std::optional<quint64> inputSerial;
     };
     struct SaveOutcome {
         enum class Kind { Written, NothingToWrite, ChangedOnDisk, Failed, InRecoveryFolder };
@@ -273,6 +290,7 @@ private:
     struct CopyOutcome {
         bool isWritten = false;
         QString error;
+        FolderTrouble trouble = FolderTrouble::None;
     };
 
     // Makes the window and lists the document; a replaced window passes on its place.
@@ -322,12 +340,14 @@ private:
         // makes the read stale.
         DiskFingerprint fingerprint;
         std::optional<FileRead> read;
+        // The user's presses when it was asked: a failure found after more is a notice.
+        quint64 inputSerial = 0;
     };
     void startReading(OpenDocument& document, PendingReload::Purpose purpose);
     void showReloadingNotice(quint64 id);
     // The read answered, or with none, was given up.
     void finishReloading(quint64 id, std::optional<FileRead> read);
-    void takeReadText(OpenDocument& document, const FileRead& read);
+    void takeReadText(OpenDocument& document, const FileRead& read, quint64 inputSerial);
     // Restarts a timer that waits for a pause in a run of changes, but never longer than the
     // maximum after the first change it has not yet run for.
     void restartAfterChange(AutosaveTimer& timer, bool& isPending, std::chrono::milliseconds& firstChange,
@@ -350,11 +370,17 @@ private:
         const std::shared_ptr<WriteResult>& result);
     WriteResult landFailedSave(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome);
     // The question about a file changed on disk. Replace writes only over the version asked
-    // about: the write's job asks again when it changed once more meanwhile. A timed save's
-    // question must not take the keys typed before it was seen.
-    // nowThere: what the path holds now, to say what a file was replaced by.
-    DocumentDialogs::ConflictChoice askAboutDiskChange(OpenDocument& document, DiskFingerprint::Comparison disk,
-        const DiskFingerprint& nowThere, bool isClosing, bool isTimed = false);
+    // about: the write's job asks again when it changed once more meanwhile.
+    DocumentDialogs::ConflictChoice askAboutDiskChange(
+        OpenDocument& document, const DocumentDialogs::DiskChange& change, bool isClosing);
+    // What the question says changed, from what the write's job found; nowThere is what the
+    // path holds now, to say what a file was replaced by.
+    static DocumentDialogs::DiskChange diskChangeOf(
+        const QString& path, DiskFingerprint::Comparison disk, const DiskFingerprint& nowThere);
+    // Writes the document over the version of its file seen changed, which the user chose to
+    // replace.
+    void overwriteChangedFile(OpenDocument& document, SaveRequest request, const DiskFingerprint& seen,
+        const std::shared_ptr<WriteResult>& result = nullptr);
     bool saveTo(OpenDocument& document, const QString& path);
     // The file now holds contents as the request asked for them: the document is clean unless
     // it changed since, and its recovery copy goes once nothing else is left in it.
@@ -383,7 +409,7 @@ private:
     bool writeRecoveryCopy(OpenDocument& document);
     bool writeRecoveryContents(OpenDocument& document, const QByteArray& contents);
     void postRecoveryCopy(OpenDocument& document, const QByteArray& contents);
-    void recoveryCopyFailed(OpenDocument& document, const QString& error);
+    void recoveryCopyFailed(OpenDocument& document, const QString& error, FolderTrouble trouble);
     // The file and its fingerprint that a recovery copy's note names.
     std::pair<QString, DiskFingerprint> recoveryNote(OpenDocument& document);
     void discardRecoveryCopy(OpenDocument& document);
@@ -415,17 +441,39 @@ private:
     // returned.
     void askOver(OpenDocument& document, const std::function<void(QWidget* parent)>& ask);
     void reportOver(OpenDocument& document, const QString& message);
-    // What went wrong while nobody asked (a timer's save or copy): shown in the document's
-    // window under the key, never taking the keyboard from where the user types.
-    void reportUnasked(OpenDocument& document, const QString& key, const QString& message);
-    // A timed save failed: reported so, with Save As offered.
-    void reportTimedSaveFailure(OpenDocument& document, const QString& message);
+    // Whether what answers a command asked with that serial lands after the user went on
+    // working: it is then shown in a notice, not in a box. Not for a command without one,
+    // which is answered at once.
+    static bool isLate(const std::optional<quint64>& inputSerial);
+    static bool isLate(const SaveRequest& request);
+    // What went wrong while nobody asked (a timer's save or copy, or an answer that came
+    // late): shown in the document's window under the key, never taking the keyboard from
+    // where the user types. Nothing while the document closes: the close question says it.
+    void reportUnasked(
+        OpenDocument& document, const QString& key, const QString& message, std::vector<NoticeAction> actions = {});
+    // A save that failed, with Save As offered.
+    void reportFailedSave(OpenDocument& document, const QString& message);
+    // The file changed on disk behind a save: the notice's buttons answer as the question's
+    // would, and autosave waits for them.
+    void reportDiskChange(
+        OpenDocument& document, const DocumentDialogs::DiskChange& change, const DiskFingerprint& seen);
+    // Takes the file's text into the window, ours one Undo away: how every button that reloads
+    // starts the read.
+    void reloadChangedFile(OpenDocument& document);
+    // A safety copy could not be written: why, and what to do.
+    QString copyFailureMessage(const OpenDocument& document, FolderTrouble trouble, const QString& error) const;
     // The file holds the document now: what the notices said went wrong is over.
     void hideSettledReports(OpenDocument& document);
     // A file that could not be opened: over the user's own request as a message; for a later
-    // launch, in the window the user is in, else in a box that ignores the keys typed before
-    // it was seen.
+    // launch or once the user went on working, in the window the user is in, else beside the
+    // windows.
     void reportOpenFailure(const QString& message, OpenRequest request);
+    // The document window of the window that has the keyboard; null when another has it.
+    DocumentWindow* activeDocumentWindow() const;
+    // A window of a file that opened by itself (a later launch's, a restored one, one read
+    // after the user went on working): it comes forward with the keyboard, unless the user is
+    // working in another window of ours, which then keeps it and says the file has opened.
+    void present(DocumentWindow& window);
     QWidget* parentFor(const OpenDocument& document) const;
     bool openChosenFiles(QWidget* parent);
     // Save As without the check for a busy document, for the questions that offer it.
@@ -439,6 +487,10 @@ private:
     QString pendingWriteLabel() const;
 
     std::unique_ptr<DocumentDialogs> m_dialogs;
+    // The user's presses when what is opening now was asked for; none for a command that
+    // opens at once.
+    std::optional<quint64> m_openAskedAt;
+    std::function<FolderTrouble(const QString& folder)> m_folderTroubleLookup = &folderTroubleOf;
     // Sermons and the versions they opened with, in the order asked.
     FileWriteQueue m_writeQueue;
     // The safety copies, on the local disk: never held behind a sermon's write to storage that
@@ -475,6 +527,7 @@ private:
         std::vector<std::function<void(OpenDocument*)>> done;
         OpeningWindow* window = nullptr;
         OpenRequest request = OpenRequest::ByUser;
+        quint64 inputSerial = 0;
     };
     void showOpeningWindow(quint64 id);
     // The read answered, or with none, was given up.

@@ -88,8 +88,11 @@ bool DocumentManager::mayCloseAfterAsking(OpenDocument& document)
                 break;
             case WriteResult::Failed:
                 askToSave = true;
-                reason = tr("It could not be saved in place. Save it under another name, or your changes will "
-                            "be lost.");
+                reason = document.m_failedCloseSaveError.isEmpty()
+                    ? tr("It could not be saved in place. Save it under another name, or your changes will be lost.")
+                    : tr("It could not be saved in place: %1. Save it under another name, or your changes will be "
+                         "lost.")
+                          .arg(std::exchange(document.m_failedCloseSaveError, {}));
                 break;
             }
         }

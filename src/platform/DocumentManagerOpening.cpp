@@ -3,8 +3,10 @@
 #include "platform/DocumentWindow.h"
 #include "platform/OpenDocument.h"
 #include "platform/OpeningWindow.h"
+#include "platform/UserInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -29,7 +31,7 @@ void DocumentManager::startOpening(const QString& path, std::function<void(OpenD
         return;
     }
     const quint64 id = ++m_lastOpenId;
-    PendingOpen pending { id, path, {}, nullptr, request };
+    PendingOpen pending { id, path, {}, nullptr, request, UserInput::shared().serial() };
     if (done)
         pending.done.push_back(std::move(done));
     m_pendingOpens.push_back(std::move(pending));
@@ -65,6 +67,16 @@ void DocumentManager::showOpeningWindow(quint64 id)
     // Queued: the quit may take this very window.
     connect(quit, &QAction::triggered, this, &DocumentManager::quit, Qt::QueuedConnection);
     window->addAction(quit);
+    // Never over a window the user went on typing in since: it shows, but that one keeps the keyboard.
+    QWidget* active = QApplication::activeWindow();
+    if (active && isLate(pending->inputSerial)) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // Where the platform activates what it shows regardless.
+        active->activateWindow();
+        return;
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -84,7 +96,9 @@ void DocumentManager::finishOpening(quint64 id, std::optional<FileRead> read)
         // Later: this may run inside the window's own close.
         open.window->deleteLater();
     }
+    const std::optional<quint64> wasAskedAt = std::exchange(m_openAskedAt, open.inputSerial);
     OpenDocument* document = read && !m_isQuitting ? openRead(open.path, *read, open.request) : nullptr;
+    m_openAskedAt = wasAskedAt;
     const QPointer<OpenDocument> guard(document);
     for (const std::function<void(OpenDocument*)>& done : open.done)
         done(guard);

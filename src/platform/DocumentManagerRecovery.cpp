@@ -5,6 +5,7 @@
 #include "platform/NoticeBar.h"
 #include "platform/OpenDocument.h"
 #include "platform/RecoveryCopy.h"
+#include "platform/UserInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,15 +42,19 @@ void DocumentManager::recoverUnsavedDocuments()
         byOrigin.back()->push_back(std::move(copy));
     }
     m_recoveriesUnderWay = static_cast<int>(byOrigin.size());
+    // A window that comes later must not take the keyboard from one the user works in by then.
+    const quint64 askedAt = UserInput::shared().serial();
     if (byOrigin.empty())
         Q_EMIT recoveryFinished();
     // Each file read on a thread of its own: one on storage that stopped answering holds
     // neither the start nor the others.
     for (const auto& copies : byOrigin) {
         const QString origin = copies->front()->originPath();
-        const auto deliver = [this, copies](FileRead read) {
+        const auto deliver = [this, copies, askedAt](FileRead read) {
+            const std::optional<quint64> wasAskedAt = std::exchange(m_openAskedAt, askedAt);
             for (std::unique_ptr<RecoveryCopy>& copy : *copies)
                 recover(std::move(copy), read);
+            m_openAskedAt = wasAskedAt;
             Q_EMIT openingFinished();
             if (--m_recoveriesUnderWay == 0)
                 Q_EMIT recoveryFinished();
@@ -255,9 +260,12 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
     const QPointer<OpenDocument> guard = beginWrite(document);
     m_copyQueue.post<CopyOutcome>(
         tr("the safety copy of “%1”").arg(document.displayName()),
-        [copy, writer = m_writer, contents, origin, fingerprint] {
+        [copy, writer = m_writer, contents, origin, fingerprint, folder = m_recoveryFolder,
+            troubleOf = m_folderTroubleLookup] {
             CopyOutcome outcome;
             outcome.isWritten = copy->write(writer, contents, origin, fingerprint, &outcome.error);
+            if (!outcome.isWritten)
+                outcome.trouble = troubleOf(folder);
             return outcome;
         },
         [this, guard, copy](const CopyOutcome& outcome) {
@@ -269,7 +277,7 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
                 // The words are still nowhere but in the window: not even a pause in the
                 // typing may leave them there.
                 if (!outcome.isWritten && guard->m_recoveryCopy == copy)
-                    recoveryCopyFailed(*guard, outcome.error);
+                    recoveryCopyFailed(*guard, outcome.error, outcome.trouble);
                 else if (outcome.isWritten && std::exchange(guard->m_hasReportedCopyFailure, false)) {
                     if (DocumentWindow* window = guard->window())
                         window->hideNotice(copyFailedNotice);
@@ -279,13 +287,22 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
         });
 }
 
-void DocumentManager::recoveryCopyFailed(OpenDocument& document, const QString& error)
+void DocumentManager::recoveryCopyFailed(OpenDocument& document, const QString& error, FolderTrouble trouble)
 {
-    // Set before the message, whose loop runs the timers.
     retryRecoveryCopy(document);
-    if (!std::exchange(document.m_hasReportedCopyFailure, true))
-        reportUnasked(document, copyFailedNotice,
-            tr("A safety copy of “%1” could not be written: %2.").arg(document.displayName(), error));
+    // While it closes, its question says what is kept where; a close given up reports it then.
+    if (document.m_isAskingToClose || document.m_isClosing || std::exchange(document.m_hasReportedCopyFailure, true))
+        return;
+    std::vector<NoticeAction> actions;
+    // Its words then live in a file, and need no copy.
+    if (document.isUntitled()) {
+        const QPointer<OpenDocument> guard(&document);
+        actions.push_back({ tr("Save As…"), [this, guard] {
+                               if (guard)
+                                   saveAs(*guard);
+                           } });
+    }
+    reportUnasked(document, copyFailedNotice, copyFailureMessage(document, trouble, error), std::move(actions));
 }
 
 void DocumentManager::keepWordsNow(OpenDocument& document)

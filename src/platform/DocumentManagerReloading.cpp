@@ -4,6 +4,7 @@
 #include "platform/DocumentWindow.h"
 #include "platform/NoticeBar.h"
 #include "platform/OpenDocument.h"
+#include "platform/UserInput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +69,8 @@ void DocumentManager::startReading(OpenDocument& document, PendingReload::Purpos
     if (isReloading(document))
         return;
     const quint64 id = ++m_lastReloadId;
-    m_pendingReloads.push_back({ id, &document, purpose, document.m_fingerprint, std::nullopt });
+    m_pendingReloads.push_back(
+        { id, &document, purpose, document.m_fingerprint, std::nullopt, UserInput::shared().serial() });
     const QString path = document.filePath();
     const bool isStarted = m_readers.run<FileRead>(
         DetachedThreads::Priority::User, [reader = m_fileReader, path] { return reader(path); },
@@ -135,10 +137,10 @@ void DocumentManager::finishReloading(quint64 id, std::optional<FileRead> read)
         documentChanged(*document);
         return;
     }
-    takeReadText(*document, *read);
+    takeReadText(*document, *read, reload.inputSerial);
 }
 
-void DocumentManager::takeReadText(OpenDocument& document, const FileRead& read)
+void DocumentManager::takeReadText(OpenDocument& document, const FileRead& read, quint64 inputSerial)
 {
     std::unique_ptr<SermonDocument> onDisk
         = read.status == FileRead::Status::Read ? SermonDocument::readDocument(read.contents) : nullptr;
@@ -158,9 +160,12 @@ void DocumentManager::takeReadText(OpenDocument& document, const FileRead& read)
             reason = read.error;
             break;
         }
-        reportOver(document,
-            tr("“%1” could not be reloaded: %2. Your version is still in the window.")
-                .arg(nativePath(document.filePath()), reason));
+        const QString message = tr("“%1” could not be reloaded: %2. Your version is still in the window.")
+                                    .arg(nativePath(document.filePath()), reason);
+        if (isLate(inputSerial))
+            reportUnasked(document, reloadFailedNotice, message);
+        else
+            reportOver(document, message);
         return;
     }
     // What is being typed goes into the history first: one Undo brings back all the window had.

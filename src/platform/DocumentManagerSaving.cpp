@@ -6,6 +6,7 @@
 #include "platform/OpenDocument.h"
 #include "platform/SanitizedFileName.h"
 #include "platform/UndoManager.h"
+#include "platform/UserInput.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -95,21 +96,25 @@ void DocumentManager::autosave(OpenDocument& document)
         writeRecoveryCopy(document);
 }
 
-DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(OpenDocument& document,
-    DiskFingerprint::Comparison disk, const DiskFingerprint& nowThere, bool isClosing, bool isTimed)
+DocumentDialogs::DiskChange DocumentManager::diskChangeOf(
+    const QString& path, DiskFingerprint::Comparison disk, const DiskFingerprint& nowThere)
 {
-    const QString path = document.filePath();
-    DocumentDialogs::DiskChange change = DocumentDialogs::DiskChange::Modified;
     if (disk == DiskFingerprint::Comparison::Removed)
-        change = DocumentDialogs::DiskChange::Removed;
-    else if (disk == DiskFingerprint::Comparison::Replaced)
-        change = DocumentDialogs::DiskChange::replaced(nowThere.isLink()
+        return DocumentDialogs::DiskChange::Removed;
+    if (disk == DiskFingerprint::Comparison::Replaced)
+        return DocumentDialogs::DiskChange::replaced(nowThere.isLink()
                 ? QDir::cleanPath(QFileInfo(path).dir().absoluteFilePath(nowThere.linkTarget))
                 : QString());
+    return DocumentDialogs::DiskChange::Modified;
+}
+
+DocumentDialogs::ConflictChoice DocumentManager::askAboutDiskChange(
+    OpenDocument& document, const DocumentDialogs::DiskChange& change, bool isClosing)
+{
+    const QString path = document.filePath();
     DocumentDialogs::ConflictChoice choice = DocumentDialogs::ConflictChoice::Cancel;
-    askOver(document, [this, &path, change, isClosing, isTimed, &choice](QWidget* parent) {
-        choice = isTimed ? m_dialogs->askAboutDiskChangeUnasked(parent, path, change)
-                         : m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
+    askOver(document, [this, &path, &change, isClosing, &choice](QWidget* parent) {
+        choice = m_dialogs->askAboutDiskChange(parent, path, change, isClosing);
     });
     return choice;
 }
@@ -131,7 +136,7 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::saveInPlace(
         std::deque<OpenDocument::WaitingSave>& waiting = document.m_waitingSaves;
         if (!waiting.empty() && waiting.back().path.isEmpty())
             waiting.pop_back();
-        waiting.push_back({ contents, document.m_changeCount, {} });
+        waiting.push_back({ contents, document.m_changeCount, {}, UserInput::shared().serial() });
         *result = WriteResult::Queued;
         return result;
     }
@@ -152,6 +157,8 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
     if (!result)
         result = std::make_shared<WriteResult>();
     *result = WriteResult::Queued;
+    if (!request.inputSerial)
+        request.inputSerial = UserInput::shared().serial();
     // Written before the file is, in the order asked.
     if (!request.isSaveAs)
         keepOpenedVersion(document);
@@ -184,6 +191,7 @@ void DocumentManager::startWaitingSave(OpenDocument& document)
     SaveRequest request;
     request.contents = std::move(waiting.contents);
     request.changeCount = waiting.changeCount;
+    request.inputSerial = waiting.inputSerial;
     if (waiting.path.isEmpty()) {
         if (document.isUntitled())
             return startWaitingSave(document);
@@ -314,27 +322,30 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     // opened version, which the file no longer holds.
     writeRecoveryCopy(document);
     keepOpenedVersion(document);
+    // Found by a timer, or after the user went on working: asked in the window's notice.
+    if (!request.isClosing && isLate(request)) {
+        reportDiskChange(
+            document, diskChangeOf(document.filePath(), outcome.disk, outcome.fingerprint), outcome.fingerprint);
+        return WriteResult::Declined;
+    }
     const QPointer<OpenDocument> guard(&document);
     const bool wasBusy = std::exchange(document.m_isBusy, true);
     document.m_isAskingAboutDiskChange = true;
-    const DocumentDialogs::ConflictChoice choice
-        = askAboutDiskChange(document, outcome.disk, outcome.fingerprint, request.isClosing, request.isTimed);
+    const DocumentDialogs::ConflictChoice choice = askAboutDiskChange(
+        document, diskChangeOf(document.filePath(), outcome.disk, outcome.fingerprint), request.isClosing);
     if (!guard)
         return WriteResult::Declined;
     document.m_isAskingAboutDiskChange = false;
     document.m_isBusy = wasBusy;
     switch (choice) {
-    case DocumentDialogs::ConflictChoice::Overwrite: {
-        SaveRequest again = request;
-        again.accepted = outcome.fingerprint;
-        startSave(document, std::move(again), result);
+    case DocumentDialogs::ConflictChoice::Overwrite:
+        overwriteChangedFile(document, request, outcome.fingerprint, result);
         return *result;
-    }
     case DocumentDialogs::ConflictChoice::SaveAs:
         return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Declined;
     case DocumentDialogs::ConflictChoice::Reload:
         // Ours stays until the file's text is in, and is not written over it unasked.
-        startReloading(document);
+        reloadChangedFile(document);
         return WriteResult::Declined;
     case DocumentDialogs::ConflictChoice::DontSave:
     case DocumentDialogs::ConflictChoice::Cancel:
@@ -348,13 +359,33 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     return WriteResult::Declined;
 }
 
+void DocumentManager::overwriteChangedFile(OpenDocument& document, SaveRequest request, const DiskFingerprint& seen,
+    const std::shared_ptr<WriteResult>& result)
+{
+    // From the notice: the text as it stands now, asked now.
+    if (request.path.isEmpty()) {
+        storePendingEdits(document);
+        request.path = document.filePath();
+        request.contents = document.currentContents();
+        request.changeCount = document.m_changeCount;
+        request.expected = document.m_fingerprint;
+    }
+    request.accepted = seen;
+    request.isTimed = false;
+    request.inputSerial.reset();
+    startSave(document, std::move(request), result);
+}
+
 DocumentManager::WriteResult DocumentManager::landFailedSave(
     OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome)
 {
     const QString message = tr("The file “%1” could not be saved: %2. Your changes are still in the open window.")
                                 .arg(nativePath(request.path), outcome.error);
     if (request.isSaveAs) {
-        reportOver(document, message);
+        if (isLate(request))
+            reportFailedSave(document, message);
+        else
+            reportOver(document, message);
         // The text waits for its autosave in place as before.
         if (document.hasUnsavedChanges())
             documentChanged(document);
@@ -372,17 +403,16 @@ DocumentManager::WriteResult DocumentManager::landFailedSave(
     const bool wasReported = document.m_hasReportedAutosaveFailure;
     writeRecoveryCopy(document);
     bool isSavingElsewhere = false;
-    if (!request.isTimed || !wasReported) {
-        // While closing, the question that follows offers to save elsewhere.
-        if (request.isClosing)
-            reportOver(document, message);
-        else if (request.isTimed)
-            reportTimedSaveFailure(document, message);
-        else
-            askOver(document, [this, &message, &isSavingElsewhere](QWidget* parent) {
-                isSavingElsewhere = m_dialogs->offerSaveAs(parent, message);
-            });
-    }
+    // While closing, the question that follows says so and offers to save elsewhere.
+    if (request.isClosing)
+        document.m_failedCloseSaveError = outcome.error;
+    else if (isLate(request)) {
+        if (!request.isTimed || !wasReported)
+            reportFailedSave(document, message);
+    } else
+        askOver(document, [this, &message, &isSavingElsewhere](QWidget* parent) {
+            isSavingElsewhere = m_dialogs->offerSaveAs(parent, message);
+        });
     if (request.isTimed)
         document.m_hasReportedAutosaveFailure = true;
     if (!isSavingElsewhere)
@@ -556,7 +586,7 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
     const QByteArray contents = document.currentContents();
     // After the file's write under way, if there is one.
     if (document.m_isFileWriteInFlight) {
-        document.m_waitingSaves.push_back({ contents, document.m_changeCount, absolute });
+        document.m_waitingSaves.push_back({ contents, document.m_changeCount, absolute, UserInput::shared().serial() });
         return true;
     }
     SaveRequest request;

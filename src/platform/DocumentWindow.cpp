@@ -83,6 +83,7 @@ void DocumentWindow::showNotice(const QString& key, const QString& text, std::ve
         if (found != m_notices.end() && found->second == bar)
             hideNotice(key);
     });
+    Q_EMIT noticeShown(key);
 }
 
 void DocumentWindow::hideNotice(const QString& key)
@@ -96,6 +97,19 @@ void DocumentWindow::hideNotice(const QString& key)
     bar->hide();
     // Later: the notice may be running one of its own actions.
     bar->deleteLater();
+    Q_EMIT noticeHidden(key);
+}
+
+QStringList DocumentWindow::noticeKeys() const
+{
+    QStringList keys;
+    for (int index = 0; index < m_noticeArea->count(); ++index) {
+        for (const auto& [key, bar] : m_notices) {
+            if (m_noticeArea->itemAt(index)->widget() == bar)
+                keys.append(key);
+        }
+    }
+    return keys;
 }
 
 NoticeBar* DocumentWindow::notice(const QString& key) const

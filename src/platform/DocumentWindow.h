@@ -43,6 +43,8 @@ public:
     void hideNotice(const QString& key);
     // The notice shown under that key; null when none is.
     NoticeBar* notice(const QString& key) const;
+    // The keys of the notices shown, in the order they came.
+    QStringList noticeKeys() const;
 
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* editMenu() const { return m_editMenu; }
@@ -75,6 +77,9 @@ public:
 Q_SIGNALS:
     // What the user is still typing changed, or the typing ended.
     void pendingEditsChanged();
+    // A notice came, or was replaced, under the key; or went.
+    void noticeShown(const QString& key);
+    void noticeHidden(const QString& key);
 
 protected:
     bool event(QEvent* event) override;

@@ -40,7 +40,7 @@ NoticeBar::NoticeBar(const QString& text, std::vector<NoticeAction> actions, QWi
     close->setFocusPolicy(Qt::NoFocus);
     close->setToolTip(tr("Close"));
     close->setAccessibleName(tr("Close"));
-    connect(close, &QToolButton::clicked, this, &NoticeBar::finished);
+    connect(close, &QToolButton::clicked, this, &NoticeBar::dismiss);
     row->addWidget(close);
 }
 
@@ -64,6 +64,12 @@ QStringList NoticeBar::actionTitles() const
     for (const NoticeAction& action : m_actions)
         titles.append(action.title);
     return titles;
+}
+
+void NoticeBar::dismiss()
+{
+    Q_EMIT dismissed();
+    Q_EMIT finished();
 }
 
 bool NoticeBar::trigger(const QString& title)

@@ -29,10 +29,14 @@ public:
     QStringList actionTitles() const;
     // Runs the action with that title as a click would; false when there is none.
     bool trigger(const QString& title);
+    // Closes the notice as its close button does.
+    void dismiss();
 
 Q_SIGNALS:
     // The user closed the notice or one of its actions ran.
     void finished();
+    // The user closed it, just before finished().
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

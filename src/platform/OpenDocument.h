@@ -147,6 +147,8 @@ private:
         quint64 changeCount = 0;
         // Save As: where the user chose; empty for a save in place.
         QString path;
+        // The user's presses when it was asked.
+        std::optional<quint64> inputSerial;
     };
     std::deque<WaitingSave> m_waitingSaves;
     // Counts every change, so that a save that lands knows whether keys came after it was asked.
@@ -160,6 +162,8 @@ private:
     bool m_isAskingAboutDiskChange = false;
     // The close questions are being asked.
     bool m_isAskingToClose = false;
+    // Why the save in place that closing tried failed, for the question that follows.
+    QString m_failedCloseSaveError;
     // How many of the manager's dialogs, questions and messages are open over the window. Each
     // runs a loop that runs deferred deletes: closing the window then would delete the dialog
     // under its own loop.

@@ -1,5 +1,8 @@
 #include "platform/WidgetDocumentDialogs.h"
 
+#include "platform/BoxKeyGuard.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -33,6 +36,8 @@ QString allFilesFilter()
 // A dialog is its parent window's child, and the loop of exec() runs deferred deletes: should
 // the window go meanwhile, it takes the dialog along, which on the stack would be freed twice.
 // Made on the heap and held weakly, it goes with the window, and exec() answers as Cancel.
+// Every box answers a command the user just gave, but keys typed on before it was on screen
+// were meant for the sermon: they answer nothing.
 template <typename Dialog> class ModalDialog {
 public:
     template <typename... Arguments>
@@ -48,6 +53,7 @@ public:
     // None when the dialog went with its window before it was answered.
     std::optional<int> exec()
     {
+        const BoxKeyGuard guard(m_dialog);
         const int result = m_dialog->exec();
         return m_dialog ? std::optional<int>(result) : std::nullopt;
     }
@@ -108,23 +114,8 @@ DocumentDialogs::SaveChoice WidgetDocumentDialogs::askToSaveChanges(
 DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChange(
     QWidget* parent, const QString& path, DiskChange change, bool isClosing)
 {
-    return askAboutDiskChange(parent, path, change, isClosing, false);
-}
-
-DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChangeUnasked(
-    QWidget* parent, const QString& path, DiskChange change)
-{
-    return askAboutDiskChange(parent, path, change, false, true);
-}
-
-DocumentDialogs::ConflictChoice WidgetDocumentDialogs::askAboutDiskChange(
-    QWidget* parent, const QString& path, DiskChange change, bool isClosing, bool isUnasked)
-{
     const QString name = QDir::toNativeSeparators(path);
     ModalDialog<QMessageBox> box(parent);
-    std::optional<UnaskedKeyGuard> guard;
-    if (isUnasked)
-        guard.emplace(box.operator->(), m_unaskedSettleTime);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("File Changed on Disk"));
     const bool isLink = change.kind == DiskChange::Kind::Replaced && !change.linkTarget.isEmpty();
@@ -193,22 +184,24 @@ bool WidgetDocumentDialogs::askToRevert(QWidget* parent, const QString& displayN
 
 void WidgetDocumentDialogs::showError(QWidget* parent, const QString& message)
 {
-    showError(parent, message, false);
-}
-
-void WidgetDocumentDialogs::showUnaskedError(QWidget* parent, const QString& message)
-{
-    showError(parent, message, true);
-}
-
-void WidgetDocumentDialogs::showError(QWidget* parent, const QString& message, bool isUnasked)
-{
     ModalDialog<QMessageBox> box(
         QMessageBox::Warning, QCoreApplication::applicationName(), message, QMessageBox::Ok, parent);
-    std::optional<UnaskedKeyGuard> guard;
-    if (isUnasked)
-        guard.emplace(box.operator->(), m_unaskedSettleTime);
     box.exec();
+}
+
+void WidgetDocumentDialogs::showMessageAside(const QString& message)
+{
+    // Beside the windows, not over them: it waits to be read, and takes the keyboard only when
+    // the user clicks it.
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    QWidget* active = QApplication::activeWindow();
+    box->show();
+    // Where the platform activates what it shows regardless.
+    if (active && QApplication::activeWindow() != active)
+        active->activateWindow();
 }
 
 bool WidgetDocumentDialogs::offerSaveAs(QWidget* parent, const QString& message)

@@ -9,6 +9,7 @@
 #include "mindmap/FocusOverlayView.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/SearchBarOverlay.h"
+#include "platform/NoticeBar.h"
 #include "platform/Preferences.h"
 #include "platform/UndoManager.h"
 #include "support/ManualClock.h"
@@ -381,20 +382,56 @@ TEST_F(FocusModeTest, TypingInTheFocusWindowIsKeptByAutosaveSaveAndQuit)
     EXPECT_EQ(view().focusWindow().window(), nullptr);
 }
 
-TEST_F(FocusModeTest, MessagesOfTheDocumentAppearOverTheFocusWindowThatCoversIt)
+TEST_F(FocusModeTest, ReportsOfTheDocumentShowInTheFocusWindowAndAnswersOverIt)
 {
     FocusContentView* focus = enter();
     ASSERT_NE(focus, nullptr);
     failWritesTo(file);
     typeNewNode(*focus->canvas(), QStringLiteral("Kept though the disk is full"));
     focus->canvas()->endEditing(true);
+    // Found by a timer: in the notices, which the focus window shows too.
     timerOf(*document).fire();
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+    const NoticeBar* shown = focus->notice(DocumentManager::saveFailedNotice);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }));
+    EXPECT_EQ(shown->text(), noticeText(*document, DocumentManager::saveFailedNotice));
+    EXPECT_EQ(shown->actionTitles(), QStringList { QStringLiteral("Save As…") });
+
+    // The answer to a command is over the window in front.
+    EXPECT_FALSE(m_manager->save(*document));
     ASSERT_EQ(m_dialogs->errors.size(), 1);
     EXPECT_EQ(m_dialogs->lastParent, focus);
-
     view().exitFocusMode();
     EXPECT_FALSE(m_manager->save(*document));
     EXPECT_EQ(m_dialogs->lastParent, window);
+}
+
+TEST_F(FocusModeTest, TheFocusWindowShowsTheNoticesOfItsWindowWithTheirButtons)
+{
+    int runs = 0;
+    window->showNotice(QStringLiteral("before"), QStringLiteral("Shown before"),
+        { NoticeAction { QStringLiteral("Act"), [&runs] { ++runs; } } });
+    FocusContentView* focus = enter();
+    ASSERT_NE(focus, nullptr);
+    window->showNotice(QStringLiteral("after"), QStringLiteral("Shown after"), {});
+    ASSERT_NE(focus->notice(QStringLiteral("before")), nullptr);
+    ASSERT_NE(focus->notice(QStringLiteral("after")), nullptr);
+    EXPECT_EQ(focus->notice(QStringLiteral("after"))->text(), QStringLiteral("Shown after"));
+
+    // A button there runs the window's; closing one there closes it in the window; one the
+    // window drops goes there too.
+    EXPECT_TRUE(focus->notice(QStringLiteral("before"))->trigger(QStringLiteral("Act")));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(window->notice(QStringLiteral("before")), nullptr);
+    EXPECT_EQ(focus->notice(QStringLiteral("before")), nullptr);
+    focus->notice(QStringLiteral("after"))->dismiss();
+    EXPECT_EQ(window->notice(QStringLiteral("after")), nullptr);
+    window->showNotice(QStringLiteral("third"), QStringLiteral("Third"), {});
+    window->hideNotice(QStringLiteral("third"));
+    EXPECT_EQ(focus->notice(QStringLiteral("third")), nullptr);
+    // The keyboard stays in the map throughout.
+    EXPECT_TRUE(focus->canvas()->hasFocus());
 }
 
 TEST_F(FocusModeTest, ADialogOverTheFocusWindowKeepsItWhileTheDocumentWindowIsAskedToClose)

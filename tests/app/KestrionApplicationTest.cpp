@@ -82,6 +82,7 @@ public:
         if (m_onError)
             m_onError();
     }
+    void showMessageAside(const QString& message) override { showError(nullptr, message); }
 
 private:
     QStringList& m_errors;
@@ -274,7 +275,7 @@ TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneL
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("folder.md")));
-    // No window of a document to say it in: each failure is a box of its own.
+    // No window of a document to say it in: each failure is a message of its own, beside the windows.
     KestrionApplication& running = make(mode({}));
     ASSERT_EQ(running.launch({}), std::nullopt);
     const std::vector<OpenDocument*>& documents = running.documentManager()->documents();

@@ -1,4 +1,6 @@
 #include "app/ContentView.h"
+#include "app/FocusContentView.h"
+#include "app/FocusWindow.h"
 #include "app/SermonWindow.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/NodeEditorOverlay.h"
@@ -7,18 +9,21 @@
 #include "platform/WidgetDocumentDialogs.h"
 
 #include <QApplication>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 using namespace kestrion;
 
 namespace {
 
-// A sermon window with the dialogs the user sees, typed into in place.
+// A sermon window with the dialogs the user sees, typed into in place while the program finds
+// something to report.
 class UnaskedReportsTest : public test::DocumentManagerTest {
 protected:
     void SetUp() override
@@ -37,7 +42,31 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
-    MindMapCanvas& canvas() { return *window->contentView()->mindMapCanvas(); }
+    MindMapCanvas& canvas()
+    {
+        FocusContentView* focus = window->contentView()->focusWindow().window();
+        return focus ? *focus->canvas() : *window->contentView()->mindMapCanvas();
+    }
+
+    FocusContentView* enterFocusMode()
+    {
+        window->contentView()->toggleFocusMode();
+        FocusContentView* focus = window->contentView()->focusWindow().window();
+        EXPECT_NE(focus, nullptr);
+        if (focus) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(focus));
+        }
+        return focus;
+    }
+
+    // The notice under the key, where the user looks: in the focus window while it covers
+    // the document window.
+    NoticeBar* shownNotice(const QString& key) const
+    {
+        FocusContentView* focus = window->contentView()->focusWindow().window();
+        NoticeBar* notice = focus ? focus->notice(key) : window->notice(key);
+        return notice && notice->isVisible() ? notice : nullptr;
+    }
 
     // Each key goes where the keyboard is, as the user's keys do: into a box once one is up.
     static void type(const QString& text)
@@ -49,23 +78,32 @@ protected:
         }
     }
 
-    std::unique_ptr<Preferences> preferences;
-    QString file;
-    OpenDocument* document = nullptr;
-    SermonWindow* window = nullptr;
-
-    // Types into the point being edited while the report comes up between two keys, and
-    // says whether every key landed there.
-    void typeAcrossReport(const std::function<void()>& raiseReport)
+    // The files of the folder the sermon is in, its settings aside.
+    std::string files() const
     {
+        QStringList names = QDir(m_folder.path()).entryList(QDir::Files);
+        names.removeIf([](const QString& name) {
+            return name.startsWith(QLatin1String("settings.ini")) || name.startsWith(QLatin1String("prefs.ini"));
+        });
+        return names.join(u'|').toStdString();
+    }
+
+    // Types into the point being edited, runs command, types on, and raises the report between
+    // two keys; says whether every key landed there and no file was made.
+    void typeAcrossReport(const std::function<void()>& raiseReport, const std::function<void()>& command = {})
+    {
+        const std::string filesBefore = files();
         canvas().beginEditingNode(document->document().root()->id(), false);
         ASSERT_NE(canvas().nodeEditor(), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return canvas().nodeEditor()->isAncestorOf(QApplication::focusWidget()); }));
         type(QStringLiteral("zebra"));
+        if (command)
+            command();
+        type(QStringLiteral(" alpha"));
         // The rest as they come, whatever stands in front then.
         bool isTyped = false;
         QTimer::singleShot(0, [&] {
-            type(QStringLiteral(" alpha beta"));
+            type(QStringLiteral(" beta gamma"));
             isTyped = true;
             // A box the keys did not answer is left for the test to fail on, not to wait for.
             if (QWidget* box = QApplication::activeModalWidget())
@@ -74,25 +112,121 @@ protected:
         raiseReport();
         ASSERT_TRUE(QTest::qWaitFor([&] { return isTyped; }, 5000));
         ASSERT_NE(canvas().nodeEditor(), nullptr);
-        EXPECT_TRUE(canvas().nodeEditor()->text().contains(QStringLiteral("zebra alpha beta")))
+        EXPECT_TRUE(canvas().nodeEditor()->text().contains(QStringLiteral("zebra alpha beta gamma")))
             << canvas().nodeEditor()->text().toStdString();
+        EXPECT_EQ(files(), filesBefore);
     }
+
+    std::unique_ptr<Preferences> preferences;
+    QString file;
+    OpenDocument* document = nullptr;
+    SermonWindow* window = nullptr;
 };
 
-TEST_F(UnaskedReportsTest, ASafetyCopyThatFailsWhileTheUserTypesLeavesTheKeysInThePoint)
+enum class Report {
+    CopyFailed,
+    SaveFailed,
+    ChangedOnDisk,
+    // Save answered after the user typed on (storage that takes its time).
+    LateSaveChangedOnDisk,
+    LateSaveFailed,
+};
+
+struct ReportCase {
+    const char* name;
+    Report report;
+    bool inFocusMode;
+};
+
+class TypingThroughReportsTest : public UnaskedReportsTest, public ::testing::WithParamInterface<ReportCase> { };
+
+// What the program finds by itself while the user types, in the sermon window and in focus
+// mode, and an answer that comes after the keys went on: each is said in a notice, and the
+// keys go on into the point.
+TEST_P(TypingThroughReportsTest, EveryKeyLandsInThePointAndTheReportIsANotice)
 {
-    // A file stands where the folder of the copies should be.
-    writeFile(QStringLiteral("recovery"), "not a folder");
-    typeAcrossReport([this] { recoveryTimerOf(*document).fire(); });
-    EXPECT_NE(window->notice(DocumentManager::copyFailedNotice), nullptr);
+    const Report report = GetParam().report;
+    if (GetParam().inFocusMode) {
+        ASSERT_NE(enterFocusMode(), nullptr);
+    }
+    // The file's storage is slow to answer: a save's turn comes once the gate opens.
+    QSemaphore gate;
+    std::atomic<bool> isOpen = false;
+    const bool isLate = report == Report::LateSaveChangedOnDisk || report == Report::LateSaveFailed;
+    if (isLate) {
+        m_manager->setWritesOnCallingThread(false);
+        const QString versions = m_manager->openedVersionsFolder();
+        const QString failing = report == Report::LateSaveFailed ? file : QString();
+        m_manager->setFileWriter(
+            [&gate, &isOpen, versions, failing](const QString& target, const QByteArray& contents, QString* error) {
+                if (target.startsWith(versions) && !isOpen)
+                    isOpen = gate.tryAcquire(1, 10000);
+                if (target == failing) {
+                    *error = QStringLiteral("disk full");
+                    return false;
+                }
+                return writeFileAtomically(target, contents, error);
+            });
+    }
+    QString notice = DocumentManager::diskChangeNotice;
+    switch (report) {
+    case Report::CopyFailed:
+        // A file stands where the folder of the copies should be.
+        writeFile(QStringLiteral("recovery"), "not a folder");
+        notice = DocumentManager::copyFailedNotice;
+        break;
+    case Report::SaveFailed:
+        edit(*document, QStringLiteral("Mercy"));
+        failWritesTo(file);
+        notice = DocumentManager::saveFailedNotice;
+        break;
+    case Report::LateSaveFailed:
+        notice = DocumentManager::saveFailedNotice;
+        break;
+    case Report::ChangedOnDisk:
+        edit(*document, QStringLiteral("Mercy"));
+        writeFile(QStringLiteral("grace.md"), "# Theirs\n");
+        break;
+    case Report::LateSaveChangedOnDisk:
+        writeFile(QStringLiteral("grace.md"), "# Theirs\n");
+        break;
+    }
+    const auto raise = [&] {
+        switch (report) {
+        case Report::CopyFailed:
+            recoveryTimerOf(*document).fire();
+            break;
+        case Report::SaveFailed:
+        case Report::ChangedOnDisk:
+            timerOf(*document).fire();
+            break;
+        case Report::LateSaveChangedOnDisk:
+        case Report::LateSaveFailed:
+            gate.release();
+            EXPECT_TRUE(m_manager->waitForWrites());
+            break;
+        }
+    };
+    const auto save = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); };
+    typeAcrossReport(raise, isLate ? std::function<void()>(save) : std::function<void()>());
+    EXPECT_NE(shownNotice(notice), nullptr);
+    if (report == Report::ChangedOnDisk || report == Report::LateSaveChangedOnDisk) {
+        EXPECT_EQ(readFile(file), "# Theirs\n");
+    }
+    gate.release();
+    m_manager->waitForWrites();
 }
 
-TEST_F(UnaskedReportsTest, AnAutosaveThatFailsWhileTheUserTypesLeavesTheKeysInThePoint)
-{
-    edit(*document, QStringLiteral("Mercy"));
-    failWritesTo(file);
-    typeAcrossReport([this] { timerOf(*document).fire(); });
-    EXPECT_NE(window->notice(DocumentManager::saveFailedNotice), nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(Reports, TypingThroughReportsTest,
+    ::testing::Values(ReportCase { "CopyFailed", Report::CopyFailed, false },
+        ReportCase { "SaveFailed", Report::SaveFailed, false },
+        ReportCase { "ChangedOnDisk", Report::ChangedOnDisk, false },
+        ReportCase { "CopyFailedInFocusMode", Report::CopyFailed, true },
+        ReportCase { "SaveFailedInFocusMode", Report::SaveFailed, true },
+        ReportCase { "ChangedOnDiskInFocusMode", Report::ChangedOnDisk, true },
+        ReportCase { "LateSaveChangedOnDisk", Report::LateSaveChangedOnDisk, false },
+        ReportCase { "LateSaveFailed", Report::LateSaveFailed, false },
+        ReportCase { "LateSaveFailedInFocusMode", Report::LateSaveFailed, true }),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -49,10 +49,9 @@ protected:
         if (taking == Taking::DiscardRestored) {
             EXPECT_TRUE(restoredNotice(*document)->trigger(QStringLiteral("Discard Restored Changes")));
         } else {
-            m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
             timerOf(*document).fire();
             EXPECT_TRUE(m_manager->waitForWrites());
-            EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
+            EXPECT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Reload));
         }
         return document;
     }

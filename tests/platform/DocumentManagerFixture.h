@@ -257,6 +257,34 @@ protected:
         return document.window()->notice(DocumentManager::recoveredChangesNotice);
     }
 
+    // The notice that asks about the file changed on disk; null while none is shown.
+    static NoticeBar* diskChangeNotice(const OpenDocument& document)
+    {
+        return document.window() ? document.window()->notice(DocumentManager::diskChangeNotice) : nullptr;
+    }
+
+    // Answers that notice by the button the question's choice stands for; Cancel closes it.
+    // False when none is shown.
+    static bool answerDiskChangeNotice(const OpenDocument& document, DocumentDialogs::ConflictChoice choice)
+    {
+        NoticeBar* notice = diskChangeNotice(document);
+        if (!notice)
+            return false;
+        switch (choice) {
+        case DocumentDialogs::ConflictChoice::Overwrite:
+            return notice->trigger(QStringLiteral("Replace")) || notice->trigger(QStringLiteral("Save Here"));
+        case DocumentDialogs::ConflictChoice::SaveAs:
+            return notice->trigger(QStringLiteral("Save As…"));
+        case DocumentDialogs::ConflictChoice::Reload:
+            return notice->trigger(QStringLiteral("Reload"));
+        case DocumentDialogs::ConflictChoice::DontSave:
+        case DocumentDialogs::ConflictChoice::Cancel:
+            break;
+        }
+        notice->dismiss();
+        return true;
+    }
+
     // Everything the recovery folder holds, one file after the other.
     QByteArray recoveryText() const
     {

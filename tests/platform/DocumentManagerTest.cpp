@@ -218,7 +218,7 @@ TEST_F(DocumentManagerTest, ContinuousEditingStillSavesWithinTheMaximumDelay)
     EXPECT_EQ(timer.lastDelay, 3000ms);
 }
 
-TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers)
+TEST_F(DocumentManagerTest, AutosaveAsksInItsNoticeInsteadOfOverwritingAFileChangedByOthers)
 {
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
     OpenDocument* document = m_manager->open(file);
@@ -227,30 +227,36 @@ TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers
     writeFile(QStringLiteral("grace.md"), theirs);
 
     edit(*document, QStringLiteral("Ours"));
-    m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
     timerOf(*document).fire();
-    ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
-    EXPECT_EQ(m_dialogs->conflicts.at(0).path, file);
-    EXPECT_EQ(m_dialogs->conflicts.at(0).change, DocumentDialogs::DiskChange::Modified);
-    EXPECT_FALSE(m_dialogs->conflicts.at(0).isClosing);
-    // Raised by a timer while the user may be typing: a box that takes no key typed before it.
-    EXPECT_EQ(m_dialogs->unaskedQuestions, 1);
+    // Raised by a timer while the user may be typing: no box, the window's notice asks.
+    EXPECT_TRUE(m_dialogs->conflicts.empty());
+    const NoticeBar* notice = diskChangeNotice(*document);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(QDir::toNativeSeparators(file))) << notice->text().toStdString();
+    EXPECT_EQ(notice->actionTitles(),
+        (QStringList { QStringLiteral("Reload"), QStringLiteral("Replace"), QStringLiteral("Save As…") }));
     EXPECT_EQ(readFile(file), theirs);
     EXPECT_TRUE(document->isModified());
     // Ours is kept in the recovery folder meanwhile.
     ASSERT_EQ(recoveryFiles().size(), 1);
 
-    // Further changes do not ask again on every pause.
-    edit(*document, QStringLiteral("Ours again"));
-    timerOf(*document).fire();
-    EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
-    EXPECT_EQ(readFile(file), theirs);
+    // Autosave waits for the answer: further changes neither write nor ask again, closed or not.
+    for (const bool closesNotice : { false, true }) {
+        if (closesNotice) {
+            ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Cancel));
+        }
+        edit(*document, QStringLiteral("Ours again"));
+        advanceClock(DocumentManager::defaultAutosaveMaximumDelay);
+        EXPECT_EQ(diskChangeNotice(*document) != nullptr, !closesNotice);
+        EXPECT_TRUE(m_dialogs->conflicts.empty());
+        EXPECT_EQ(readFile(file), theirs);
+        EXPECT_TRUE(recoveryText().contains("# Ours again\n"));
+    }
 
-    // An explicit save asks once more, and this time replaces theirs.
+    // An explicit save asks, at once, and this time replaces theirs.
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
     ASSERT_TRUE(m_manager->save(*document));
-    EXPECT_EQ(m_dialogs->conflicts.size(), 2u);
-    EXPECT_EQ(m_dialogs->unaskedQuestions, 1);
+    EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(readFile(file).contains("# Ours again\n"));
     EXPECT_FALSE(document->isModified());
     EXPECT_TRUE(recoveryFiles().isEmpty());
@@ -258,8 +264,66 @@ TEST_F(DocumentManagerTest, AutosaveAsksInsteadOfOverwritingAFileChangedByOthers
     // From then on autosave runs quietly again.
     edit(*document, QStringLiteral("Quiet"));
     timerOf(*document).fire();
-    EXPECT_EQ(m_dialogs->conflicts.size(), 2u);
+    EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
+    EXPECT_EQ(diskChangeNotice(*document), nullptr);
     EXPECT_TRUE(readFile(file).contains("# Quiet\n"));
+}
+
+TEST_F(DocumentManagerTest, TheNoticeOfAChangedFileAnswersAsTheQuestionWould)
+{
+    const QByteArray theirs = "# Their version\n";
+    const QString elsewhere = path(QStringLiteral("ours.md"));
+    const struct {
+        DocumentDialogs::ConflictChoice choice;
+        bool removes;
+        // What the file then holds, the window shows, and Undo brings back.
+        QByteArray fileHolds;
+        QString shown;
+        QString undone;
+    } cases[] {
+        { DocumentDialogs::ConflictChoice::Overwrite, false, "# Ours\n", QStringLiteral("Ours"), {} },
+        { DocumentDialogs::ConflictChoice::Overwrite, true, "# Ours\n", QStringLiteral("Ours"), {} },
+        { DocumentDialogs::ConflictChoice::Reload, false, theirs, QStringLiteral("Their version"),
+            QStringLiteral("Ours") },
+        { DocumentDialogs::ConflictChoice::SaveAs, false, theirs, QStringLiteral("Ours"), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.choice) * 2 + c.removes);
+        makeManager();
+        QFile::remove(elsewhere);
+        const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+        OpenDocument* document = m_manager->open(file);
+        ASSERT_NE(document, nullptr);
+        if (c.removes)
+            ASSERT_TRUE(QFile::remove(file));
+        else
+            writeFile(QStringLiteral("grace.md"), theirs);
+        edit(*document, QStringLiteral("Ours"));
+        timerOf(*document).fire();
+        ASSERT_NE(diskChangeNotice(*document), nullptr);
+        EXPECT_EQ(diskChangeNotice(*document)->actionTitles().contains(QStringLiteral("Reload")), !c.removes);
+
+        m_dialogs->savePaths = { elsewhere };
+        ASSERT_TRUE(answerDiskChangeNotice(*document, c.choice));
+        waitForReload(*document);
+        EXPECT_EQ(diskChangeNotice(*document), nullptr);
+        EXPECT_TRUE(m_dialogs->conflicts.empty());
+        EXPECT_TRUE(readFile(file).contains(c.fileHolds)) << readFile(file).toStdString();
+        EXPECT_EQ(document->document().root()->text(), c.shown);
+        EXPECT_FALSE(document->isModified());
+        if (c.choice == DocumentDialogs::ConflictChoice::SaveAs) {
+            EXPECT_TRUE(readFile(elsewhere).contains("# Ours\n"));
+        }
+        // Answered: autosave runs again.
+        edit(*document, QStringLiteral("Later"));
+        timerOf(*document).fire();
+        EXPECT_TRUE(readFile(document->filePath()).contains("# Later\n"));
+        if (!c.undone.isEmpty()) {
+            document->undoManager().undo();
+            document->undoManager().undo();
+            EXPECT_EQ(document->document().root()->text(), c.undone);
+        }
+    }
 }
 
 TEST_F(DocumentManagerTest, TouchedButUnchangedFileIsNoConflict)
@@ -293,12 +357,11 @@ TEST_F(DocumentManagerTest, ChangeOfTheSameSizeWithANewTimeIsAskedAbout)
     ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
 
     edit(*document, QStringLiteral("Ours"));
-    m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
     timerOf(*document).fire();
-    EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
+    EXPECT_NE(diskChangeNotice(*document), nullptr);
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
     EXPECT_FALSE(m_manager->save(*document));
-    EXPECT_EQ(m_dialogs->conflicts.size(), 2u);
+    EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_EQ(readFile(file), theirs);
 }
 
@@ -334,11 +397,9 @@ TEST_F(DocumentManagerTest, AfterOurOwnSaveTheDiskCheckStillTellsTouchFromChange
         writeFile(QStringLiteral("grace-%1.md").arg(i), theirs);
         ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
         edit(*document, QStringLiteral("Ours"));
-        m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
         timerOf(*document).fire();
-        EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
+        EXPECT_NE(diskChangeNotice(*document), nullptr);
         EXPECT_EQ(readFile(file), theirs);
-        m_dialogs->conflicts.clear();
     }
 }
 
@@ -349,10 +410,10 @@ TEST_F(DocumentManagerTest, FileRemovedBehindOurBackIsAskedAbout)
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(QFile::remove(file));
     edit(*document, QStringLiteral("Still here"));
-    m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
     timerOf(*document).fire();
-    ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
-    EXPECT_EQ(m_dialogs->conflicts.at(0).change, DocumentDialogs::DiskChange::Removed);
+    ASSERT_NE(diskChangeNotice(*document), nullptr);
+    EXPECT_TRUE(diskChangeNotice(*document)->text().contains(QStringLiteral("moved or deleted")));
+    EXPECT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Overwrite));
     EXPECT_TRUE(readFile(file).contains("# Still here\n"));
 }
 
@@ -375,7 +436,7 @@ TEST_F(DocumentManagerTest, TextIsKeptOnDiskWhileAQuestionWaits)
     writeFile(QStringLiteral("grace.md"), "# Theirs\n");
     edit(*titled, QStringLiteral("Ours"));
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
-    timerOf(*titled).fire();
+    EXPECT_TRUE(m_manager->save(*titled));
     ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(keptWhileAsking.contains("# Ours\n"));
     // Once written in place, its copy goes; the untitled one stays.

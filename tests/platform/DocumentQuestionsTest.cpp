@@ -269,7 +269,6 @@ TEST_F(DocumentManagerTest, NothingIsAskedOverAWindowWhileOneOfItsQuestionsOrMes
             if (textUnderTheFirst.isEmpty())
                 textUnderTheFirst = document->document().root()->text();
         };
-        m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
         if (open == Open::SafetyCopyFailed)
             recoveryTimerOf(*document).fire();
         else
@@ -283,7 +282,9 @@ TEST_F(DocumentManagerTest, NothingIsAskedOverAWindowWhileOneOfItsQuestionsOrMes
             advanceClock(DocumentManager::defaultAutosaveMaximumDelay);
         EXPECT_EQ(askedOverAnother, 0);
         EXPECT_TRUE(m_dialogs->errors.isEmpty());
-        ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+        // Found by autosave: its notice asks.
+        EXPECT_TRUE(m_dialogs->conflicts.empty());
+        ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Reload));
         waitForReload(*document);
         EXPECT_EQ(document->document().root()->text(), QStringLiteral("Changed by another program"));
         EXPECT_EQ(readFile(file), theirs);
@@ -309,20 +310,27 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
         writeFile(name, "# Their first version\n");
         edit(*document, QStringLiteral("Ours"));
         const QByteArray second = "# Their second version\n";
-        m_dialogs->whileAsking = [&] {
-            if (!m_dialogs->conflicts.empty())
-                return;
+        const auto changeAgain = [&] {
             if (c.removes)
                 QFile::remove(file);
             else
                 writeFile(name, second);
+        };
+        m_dialogs->whileAsking = [&] {
+            if (m_dialogs->conflicts.empty())
+                changeAgain();
         };
         m_dialogs->conflicts.clear();
         m_dialogs->conflictChoices
             = { DocumentDialogs::ConflictChoice::Overwrite, DocumentDialogs::ConflictChoice::Cancel };
         switch (c.way) {
         case Way::Autosave:
+            // Asked in the notice; Replace given there writes, and finds the second version.
             timerOf(*document).fire();
+            EXPECT_TRUE(m_dialogs->conflicts.empty());
+            changeAgain();
+            m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
+            ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Overwrite));
             break;
         case Way::Save:
             EXPECT_FALSE(m_manager->save(*document));
@@ -332,8 +340,9 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
             break;
         }
         m_dialogs->whileAsking = nullptr;
-        ASSERT_EQ(m_dialogs->conflicts.size(), 2u);
-        EXPECT_EQ(m_dialogs->conflicts.at(1).change,
+        const size_t asked = c.way == Way::Autosave ? 1u : 2u;
+        ASSERT_EQ(m_dialogs->conflicts.size(), asked);
+        EXPECT_EQ(m_dialogs->conflicts.back().change,
             c.removes ? DocumentDialogs::DiskChange::Removed : DocumentDialogs::DiskChange::Modified);
         EXPECT_EQ(QFileInfo::exists(file), !c.removes);
         if (!c.removes) {
@@ -344,7 +353,7 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
         // Replace given for the version asked about writes ours over it.
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
         EXPECT_TRUE(m_manager->save(*document));
-        EXPECT_EQ(m_dialogs->conflicts.size(), 3u);
+        EXPECT_EQ(m_dialogs->conflicts.size(), asked + 1);
         EXPECT_TRUE(readFile(file).contains("# Ours\n"));
     }
 }

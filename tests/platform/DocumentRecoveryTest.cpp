@@ -158,12 +158,17 @@ TEST_F(DocumentManagerTest, RecoveryCopyThatCouldNotBeWrittenIsWrittenAtTheNextT
 }
 
 // A copy that falls due while a save waits for the answer to its question is not left for
-// the next key or autosave.
+// the next key or autosave; nor while autosave's notice waits, the typing going on under it.
 TEST_F(DocumentManagerTest, SafetyCopyDueWhileASaveQuestionIsOpenIsWrittenWithinASecondAfterIt)
 {
     using namespace std::chrono_literals;
     const std::pair<const char*, std::function<void(OpenDocument&)>> saves[] = {
-        { "autosave", [this](OpenDocument& document) { timerOf(document).fire(); } },
+        { "autosave",
+            [this](OpenDocument& document) {
+                timerOf(document).fire();
+                EXPECT_NE(diskChangeNotice(document), nullptr);
+                m_dialogs->whileAsking();
+            } },
         { "Save", [this](OpenDocument& document) { EXPECT_FALSE(m_manager->save(document)); } },
     };
     for (const auto& [name, save] : saves) {
@@ -523,9 +528,16 @@ TEST_F(DocumentManagerTest, AfterReplacingAFileChangedOnDiskSessionEndWritesInPl
     const struct {
         const char* name;
         std::function<void(OpenDocument& document)> save;
+        // Asked in a box, not in the notice.
+        size_t boxes;
     } cases[] {
-        { "autosave", [this](OpenDocument& document) { timerOf(document).fire(); } },
-        { "save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); } },
+        { "autosave",
+            [this](OpenDocument& document) {
+                timerOf(document).fire();
+                EXPECT_TRUE(answerDiskChangeNotice(document, DocumentDialogs::ConflictChoice::Overwrite));
+            },
+            0 },
+        { "save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); }, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,7 +549,7 @@ TEST_F(DocumentManagerTest, AfterReplacingAFileChangedOnDiskSessionEndWritesInPl
         edit(*document, QStringLiteral("Replaced"));
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
         c.save(*document);
-        ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+        ASSERT_EQ(m_dialogs->conflicts.size(), c.boxes);
         ASSERT_TRUE(readFile(file).contains("# Replaced\n"));
 
         edit(*document, QStringLiteral("Later"));
@@ -548,13 +560,12 @@ TEST_F(DocumentManagerTest, AfterReplacingAFileChangedOnDiskSessionEndWritesInPl
     }
 }
 
-// Left open or answered with Cancel, the question about a file changed on disk keeps session
-// end from writing over it, even once the file reads as we last saw it; the words wait in the
-// safety copy.
+// Left open or closed, the notice about a file changed on disk keeps session end from writing
+// over it, even once the file reads as we last saw it; the words wait in the safety copy.
 TEST_F(DocumentManagerTest, SessionEndNeverWritesOverAFileWhoseChangeQuestionWasLeftOpen)
 {
     for (const bool isAnswered : { false, true }) {
-        SCOPED_TRACE(isAnswered ? "answered with Cancel" : "still open");
+        SCOPED_TRACE(isAnswered ? "closed" : "still open");
         const QString name = QStringLiteral("grace-%1.md").arg(isAnswered);
         const QString file = writeFile(name, sermonText);
         OpenDocument* document = m_manager->open(file);
@@ -566,14 +577,14 @@ TEST_F(DocumentManagerTest, SessionEndNeverWritesOverAFileWhoseChangeQuestionWas
             writeFile(name, sermonText);
             m_manager->saveAllWithoutAsking();
         };
-        if (!isAnswered)
-            m_dialogs->whileAsking = changedBackThenSessionEnds;
-        m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
         timerOf(*document).fire();
-        m_dialogs->whileAsking = {};
-        ASSERT_EQ(m_dialogs->conflicts.size(), 1u + isAnswered);
-        if (isAnswered)
-            changedBackThenSessionEnds();
+        if (isAnswered) {
+            ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Cancel));
+        } else {
+            ASSERT_NE(diskChangeNotice(*document), nullptr);
+        }
+        changedBackThenSessionEnds();
+        EXPECT_TRUE(m_dialogs->conflicts.empty());
         EXPECT_EQ(readFile(file), sermonText);
         EXPECT_TRUE(recoveryText().contains("# " + ours.toUtf8() + '\n'));
     }

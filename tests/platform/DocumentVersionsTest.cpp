@@ -138,9 +138,8 @@ TEST_F(DocumentVersionsTest, OpenedVersionIsKeptOnceAnotherProgramIsFoundToHaveC
     ASSERT_NE(document, nullptr);
     writeFile(QStringLiteral("grace.md"), "# Theirs\n");
     edit(*document, QStringLiteral("Ours"));
-    m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
     timerOf(*document).fire();
-    ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+    ASSERT_NE(diskChangeNotice(*document), nullptr);
 
     document = crashThenRevert(file);
     ASSERT_NE(document, nullptr);
@@ -204,9 +203,8 @@ TEST_F(DocumentVersionsTest, ReloadTakesTheFilesTextAndLeavesOursOneUndoAway)
     const QByteArray theirs = "# Theirs\n\nTheir point\n";
     writeFile(QStringLiteral("grace.md"), theirs);
 
-    m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
     timerOf(*document).fire();
-    ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
+    ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Reload));
     waitForReload(*document);
     EXPECT_EQ(contentsOf(*document), written(theirs));
     EXPECT_EQ(readFile(file), theirs);
@@ -218,7 +216,8 @@ TEST_F(DocumentVersionsTest, ReloadTakesTheFilesTextAndLeavesOursOneUndoAway)
     EXPECT_TRUE(document->isModified());
     // Brought back on purpose, ours is saved over theirs without asking again.
     timerOf(*document).fire();
-    EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
+    EXPECT_TRUE(m_dialogs->conflicts.empty());
+    EXPECT_EQ(diskChangeNotice(*document), nullptr);
     EXPECT_EQ(readFile(file), ours);
 }
 
@@ -245,14 +244,14 @@ TEST_F(DocumentVersionsTest, AFileThatCannotBeReloadedIsReportedAndOursStays)
         edit(*document, QStringLiteral("Ours, %1").arg(QString::fromLatin1(c.name)));
         const QByteArray ours = contentsOf(*document);
         writeFile(QFileInfo(file).fileName(), "# Theirs\n");
-        // Spoilt while the question waits.
-        m_dialogs->whileAsking = [&] { c.spoil(file); };
-        m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
+        // Spoilt while the notice waits.
         m_dialogs->errors.clear();
         timerOf(*document).fire();
-        m_dialogs->whileAsking = {};
+        c.spoil(file);
+        ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Reload));
         waitForReload(*document);
         ASSERT_EQ(m_dialogs->errors.size(), 1);
+        EXPECT_NE(diskChangeNotice(*document), nullptr);
         EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("could not be reloaded")));
         EXPECT_TRUE(m_dialogs->errors.front().contains(QDir::toNativeSeparators(file)));
         EXPECT_EQ(contentsOf(*document), ours);

@@ -1,18 +1,21 @@
 #include "platform/WidgetDocumentDialogs.h"
 
 #include "platform/DocumentManagerFixture.h"
+#include "platform/UserInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,12 @@ using namespace kestrion;
 namespace {
 
 using Choice = std::function<void(QDialog& dialog)>;
+
+// A key pressed before a dialog is on screen answers nothing: the user's come once it is.
+bool waitUntilOnScreen(QDialog& dialog)
+{
+    return QTest::qWaitFor([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); });
+}
 
 // Asks over parent and says what came back, as text.
 using Ask = std::function<QString(WidgetDocumentDialogs& dialogs, QWidget* parent)>;
@@ -193,6 +202,7 @@ protected:
 
 void pressEscape(QDialog& dialog)
 {
+    ASSERT_TRUE(waitUntilOnScreen(dialog));
     QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Escape);
 }
 
@@ -264,44 +274,49 @@ TEST_F(WidgetDocumentDialogsTest, EachDialogGivesTheUsersAnswer)
     }
 }
 
-TEST_F(WidgetDocumentDialogsTest, ABoxNobodyAskedForTakesNoKeyTypedBeforeItWasSeen)
+TEST_F(WidgetDocumentDialogsTest, NoBoxTakesAKeyTypedBeforeItWasOnScreen)
 {
-    const QString file = m_file;
-    const std::pair<const char*, Ask> boxes[] {
-        { "disk change",
-            [file](WidgetDocumentDialogs& dialogs, QWidget* parent) {
-                return answer(dialogs.askAboutDiskChangeUnasked(parent, file, DocumentDialogs::DiskChange::Modified));
-            } },
-        { "error",
-            [](WidgetDocumentDialogs& dialogs, QWidget* parent) {
-                dialogs.showUnaskedError(parent, QStringLiteral("Could not"));
-                return QStringLiteral("shown");
-            } },
-    };
-    const auto keys = [](QDialog& dialog, std::initializer_list<Qt::Key> pressed) {
-        for (const Qt::Key key : pressed)
-            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
-        return dialog.isVisible();
-    };
-    for (const auto& [name, ask] : boxes) {
-        SCOPED_TRACE(name);
-        // Typed on without a pause since it showed: neither a letter of a button, nor Return,
-        // Space or Escape answers it.
-        m_dialogs.setUnaskedSettleTime(std::chrono::hours(1));
-        bool isOpen = false;
-        askAndAct(ask, nullptr, [&](QDialog& dialog) {
-            isOpen = keys(dialog, { Qt::Key_R, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape });
-            dialog.reject();
-        });
-        EXPECT_TRUE(isOpen);
-        // Once the keys have paused, it takes them.
-        m_dialogs.setUnaskedSettleTime(std::chrono::milliseconds(0));
-        askAndAct(ask, nullptr, [&](QDialog& dialog) {
-            isOpen = keys(dialog, { Qt::Key_Escape });
-            if (isOpen)
+    // The window system's clock, as the time stamps of the keys tell it, running with ours.
+    const qint64 start = UserInput::now();
+    const auto stampAt = [start](qint64 time) { return 1000000 + ulong(time - start); };
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    first.setTimestamp(stampAt(start));
+    UserInput::shared().happenedAt(first);
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const ulong typedOn = stampAt(UserInput::now());
+        // The box comes some time after the command.
+        QTest::qWait(20);
+        QWidget window;
+        bool stayedOpen = false;
+        const QString answered = askAndAct(c.ask, &window, [&](QDialog& dialog) {
+            QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+            const auto send = [target](QEvent::Type type, Qt::Key key, ulong at, bool isRepeat = false) {
+                QKeyEvent event(type, key, Qt::NoModifier, QString(), isRepeat);
+                event.setTimestamp(at);
+                QApplication::sendEvent(target, &event);
+            };
+            // Typed on after the command, still in the queue when the box came.
+            for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape }) {
+                send(QEvent::KeyPress, key, typedOn);
+                send(QEvent::KeyRelease, key, typedOn + 1);
+            }
+            // Held down from before: neither its repeats nor its release click.
+            send(QEvent::KeyPress, Qt::Key_Space, typedOn + 2);
+            send(QEvent::KeyPress, Qt::Key_Space, stampAt(UserInput::now()), true);
+            send(QEvent::KeyRelease, Qt::Key_Space, stampAt(UserInput::now()));
+            stayedOpen = dialog.isVisible();
+            // Typed at the box once it is seen: it answers.
+            ASSERT_TRUE(waitUntilOnScreen(dialog));
+            send(QEvent::KeyPress, Qt::Key_Escape, stampAt(UserInput::now()));
+            send(QEvent::KeyRelease, Qt::Key_Escape, stampAt(UserInput::now()));
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "Escape typed at the box left it open";
                 dialog.reject();
+            }
         });
-        EXPECT_FALSE(isOpen);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(answered, c.whenGone);
     }
 }
 

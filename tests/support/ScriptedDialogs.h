@@ -82,17 +82,8 @@ public:
         errors.append(message);
     }
 
-    // Recorded with the others, and counted.
-    ConflictChoice askAboutDiskChangeUnasked(QWidget* parent, const QString& path, DiskChange change) override
-    {
-        ++unaskedQuestions;
-        return askAboutDiskChange(parent, path, change, false);
-    }
-    void showUnaskedError(QWidget* parent, const QString& message) override
-    {
-        ++unaskedErrors;
-        showError(parent, message);
-    }
+    // Waits for nobody: recorded apart.
+    void showMessageAside(const QString& message) override { messagesAside.append(message); }
 
     // Recorded with the errors; answered from the script, else OK.
     bool offerSaveAs(QWidget* parent, const QString& message) override
@@ -138,9 +129,7 @@ public:
     QStringList revertQuestions;
     std::vector<Conflict> conflicts;
     QStringList errors;
-    // How many of the questions and errors were raised by what the user did not ask for.
-    int unaskedQuestions = 0;
-    int unaskedErrors = 0;
+    QStringList messagesAside;
     // How many of the errors offered Save As, and the answers to give: true for Save As.
     int saveAsOffers = 0;
     std::deque<bool> saveAsAnswers;
