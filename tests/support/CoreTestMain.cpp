@@ -10,5 +10,5 @@ int main(int argc, char* argv[])
         return 1;
     ::testing::InitGoogleTest(&argc, argv);
     folders.failTestsThatLeaveFiles();
-    return RUN_ALL_TESTS();
+    return folders.endResult(RUN_ALL_TESTS());
 }

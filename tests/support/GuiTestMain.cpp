@@ -14,12 +14,16 @@ int run(int argc, char* argv[])
     const kestrion::test::TestFolders folders;
     if (!folders.isValid())
         return 1;
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("KestrionTests"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("kestrion.app"));
-    ::testing::InitGoogleTest(&argc, argv);
-    folders.failTestsThatLeaveFiles();
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("KestrionTests"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("kestrion.app"));
+        ::testing::InitGoogleTest(&argc, argv);
+        folders.failTestsThatLeaveFiles();
+        result = RUN_ALL_TESTS();
+    }
+    return folders.endResult(result);
 }
 
 } // namespace

@@ -24,6 +24,16 @@ constexpr char rootVariable[] = "KESTRION_TEST_FOLDERS";
 
 constexpr auto everyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
+// What the folder holds, folders and what they hold, the first few.
+QStringList listing(const QString& folder)
+{
+    QStringList named;
+    QDirIterator entries(folder, everyEntry, QDirIterator::Subdirectories);
+    while (entries.hasNext() && named.size() < 20)
+        named.append(QDir(folder).relativeFilePath(entries.next()));
+    return named;
+}
+
 class LeftFilesCheck final : public ::testing::EmptyTestEventListener {
 public:
     explicit LeftFilesCheck(QString folder)
@@ -109,14 +119,20 @@ void TestFolders::failIfAnythingIsIn(const QString& folder)
     const QStringList left = QDir(folder).entryList(everyEntry);
     if (left.isEmpty())
         return;
-    QStringList named;
-    QDirIterator entries(folder, everyEntry, QDirIterator::Subdirectories);
-    while (entries.hasNext() && named.size() < 20)
-        named.append(QDir(folder).relativeFilePath(entries.next()));
     ADD_FAILURE() << "The test left these in its temporary folder " << folder.toStdString() << ":\n  "
-                  << named.join(QStringLiteral("\n  ")).toStdString();
+                  << listing(folder).join(QStringLiteral("\n  ")).toStdString();
     for (const QString& name : left)
         removeAll(QFile::encodeName(QDir(folder).filePath(name)));
+}
+
+int TestFolders::endResult(int testsResult) const
+{
+    const QStringList left = listing(m_temporary);
+    if (left.isEmpty())
+        return testsResult;
+    std::fprintf(stderr, "Left in the temporary folder %s after the last test:\n  %s\n", qPrintable(m_temporary),
+        qPrintable(left.join(QStringLiteral("\n  "))));
+    return 1;
 }
 
 QString TestFolders::root()

@@ -26,6 +26,10 @@ public:
     // ctest runs is a process of its own, with folders of its own.
     void failTestsThatLeaveFiles() const;
 
+    // The tests' result, failed when anything is left in the temporary folder once the
+    // application has gone: what its end or a thread still running wrote after the last test.
+    int endResult(int testsResult) const;
+
     // Fails the current test when the folder holds anything, naming what it holds, and removes
     // that, also what its owner may not write to, so that the next test is judged on its own.
     static void failIfAnythingIsIn(const QString& folder);
