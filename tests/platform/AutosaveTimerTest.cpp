@@ -31,6 +31,8 @@ TEST(AutosaveTimerTest, ACountdownStoppedOrGoneAfterItEndedButBeforeItWasToldSta
         }
         timers[0]->start(1ms);
         timers[1]->start(1ms);
+        // However late a loaded machine runs them; then long enough for the other to be told.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told[0] + told[1] > 0; }, 5000));
         QTest::qWait(50);
         EXPECT_EQ(told[0] + told[1], 1);
         for (const auto& timer : timers)
