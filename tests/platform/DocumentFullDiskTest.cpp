@@ -3,6 +3,7 @@
 #include "support/FileSizeLimit.h"
 
 #include <QTextBoundaryFinder>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -290,5 +291,61 @@ TEST_F(DocumentManagerTest, AFailedSaveAndAFailedSafetyCopyAreEachReported)
     recoveryTimerOf(*document).fire();
     timerOf(*document).fire();
     EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty());
+    EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
+}
+
+// Closing asks its own question about what could not be written: neither a failed save nor a
+// failed safety copy adds a report of its own, in a box or a notice. Back to editing, they are
+// said as ever.
+TEST_F(DocumentManagerTest, ACopyOrSaveFailingDuringCloseRaisesNoReportOfItsOwn)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    failWritesTo(file);
+    // Nothing can be made where the copies go.
+    writeFile(QStringLiteral("recovery"), "not a folder");
+    edit(*document, QStringLiteral("Unsaved"));
+    // A copy falls due while the question waits.
+    m_dialogs->whileAsking = [&] { advanceClock(DocumentManager::defaultRecoveryMaximumDelay); };
+    m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
+    EXPECT_FALSE(m_manager->close(*document));
+    m_dialogs->whileAsking = {};
+
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+    ASSERT_EQ(m_dialogs->saveReasons.size(), 1);
+    EXPECT_TRUE(m_dialogs->saveReasons.front().contains(QStringLiteral("disk full")))
+        << m_dialogs->saveReasons.front().toStdString();
+    for (const QString& key : { DocumentManager::copyFailedNotice, DocumentManager::saveFailedNotice })
+        EXPECT_TRUE(noticeText(*document, key).isEmpty()) << key.toStdString();
+
+    advanceClock(DocumentManager::defaultAutosaveMaximumDelay);
+    EXPECT_FALSE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty());
+    EXPECT_FALSE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+}
+
+// An autosave under way when the close begins lands, failed, while closing waits for it.
+TEST_F(DocumentManagerTest, ATimedSaveFailingWhileCloseWaitsForItRaisesNoReportOfItsOwn)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    OpenDocument* document = m_manager->open(file);
+    ASSERT_NE(document, nullptr);
+    m_manager->setWritesOnCallingThread(false);
+    m_manager->setFileWriter([&file](const QString& target, const QByteArray& contents, QString* error) {
+        if (target != file)
+            return writeFileAtomically(target, contents, error);
+        // Slow, then full.
+        QThread::msleep(100);
+        *error = QStringLiteral("disk full");
+        return false;
+    });
+    edit(*document, QStringLiteral("Unsaved"));
+    timerOf(*document).fire();
+    m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
+    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_TRUE(m_manager->waitForWrites());
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+    EXPECT_EQ(m_dialogs->saveReasons.size(), 1);
     EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
 }

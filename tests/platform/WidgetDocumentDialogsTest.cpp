@@ -301,10 +301,12 @@ TEST_F(WidgetDocumentDialogsTest, NoBoxTakesAKeyTypedBeforeItWasOnScreen)
                 send(QEvent::KeyPress, key, typedOn);
                 send(QEvent::KeyRelease, key, typedOn + 1);
             }
-            // Held down from before: neither its repeats nor its release click.
-            send(QEvent::KeyPress, Qt::Key_Space, typedOn + 2);
-            send(QEvent::KeyPress, Qt::Key_Space, stampAt(UserInput::now()), true);
-            send(QEvent::KeyRelease, Qt::Key_Space, stampAt(UserInput::now()));
+            // Held down from before: neither its repeats nor its release answer.
+            for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Space }) {
+                send(QEvent::KeyPress, key, typedOn + 2);
+                send(QEvent::KeyPress, key, stampAt(UserInput::now()), true);
+                send(QEvent::KeyRelease, key, stampAt(UserInput::now()));
+            }
             stayedOpen = dialog.isVisible();
             // Typed at the box once it is seen: it answers.
             ASSERT_TRUE(waitUntilOnScreen(dialog));

@@ -43,11 +43,12 @@ public:
         return path;
     }
 
-    SaveChoice askToSaveChanges(QWidget* parent, const QString& displayName, const QString&) override
+    SaveChoice askToSaveChanges(QWidget* parent, const QString& displayName, const QString& reason) override
     {
         lastParent = parent;
         wait();
         saveQuestions.append(displayName);
+        saveReasons.append(reason);
         if (saveChoices.empty())
             return SaveChoice::Cancel;
         const SaveChoice choice = saveChoices.front();
@@ -126,6 +127,8 @@ public:
     bool revertChoice = false;
     QStringList suggestedPaths;
     QStringList saveQuestions;
+    // Why each was asked.
+    QStringList saveReasons;
     QStringList revertQuestions;
     std::vector<Conflict> conflicts;
     QStringList errors;
