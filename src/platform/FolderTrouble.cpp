@@ -38,8 +38,9 @@ FolderTrouble folderTroubleOf(const QString& folder)
         // Root may use the blocks kept back for it.
         const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
         const unsigned long long files = ::geteuid() == 0 ? disk.f_ffree : disk.f_favail;
-        // Disks that make files as needed say they have none to spare.
-        if (blocks * disk.f_frsize < nearlyFull || (disk.f_files > 0 && files == 0))
+        // Disks that make files as needed say they have none to spare; those of the kernel have no
+        // blocks at all.
+        if (disk.f_blocks > 0 && (blocks * disk.f_frsize < nearlyFull || (disk.f_files > 0 && files == 0)))
             return FolderTrouble::Full;
     }
     if (::access(path.constData(), W_OK | X_OK) != 0)

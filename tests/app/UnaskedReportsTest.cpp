@@ -7,6 +7,7 @@
 #include "platform/DocumentManagerFixture.h"
 #include "platform/Preferences.h"
 #include "platform/WidgetDocumentDialogs.h"
+#include "support/StallingLookup.h"
 
 #include <QApplication>
 #include <QSemaphore>
@@ -122,6 +123,58 @@ protected:
     OpenDocument* document = nullptr;
     SermonWindow* window = nullptr;
 };
+
+// A file that opens by itself (a later launch's, or one the user asked for and went on from)
+// while the user types in another sermon: its window, and the one saying it waits for its
+// storage, come without the keyboard, and every key lands where the user types. The window
+// being typed in says the file has opened, with a way to it.
+TEST_F(UnaskedReportsTest, AFileThatOpensWhileTheUserTypesElsewhereTakesNoKey)
+{
+    using Request = DocumentManager::OpenRequest;
+    for (const Request request : { Request::FromLaterLaunch, Request::ByUser }) {
+        SCOPED_TRACE(int(request));
+        m_manager->setShowsWindows(true);
+        m_manager->setOpeningWindowDelay(std::chrono::milliseconds(0));
+        test::Stalling<FileRead> reader;
+        m_manager->setFileReader(reader.with(&FileRead::of));
+        const QString other = writeFile(QStringLiteral("stalled.md"), "# Hope\n");
+        OpenDocument* opened = nullptr;
+        typeAcrossReport(
+            [&] {
+                // What the user typed before the file answered goes on into the point once it has.
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    const QWidget* waiting = m_manager->openingWindow(other);
+                    return waiting && waiting->isVisible();
+                }));
+                EXPECT_EQ(QApplication::activeWindow(), window);
+                reader.state->release.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager->documents().size() == 2; }));
+                opened = m_manager->documents().back();
+            },
+            [&] { m_manager->startOpening(other, {}, request); });
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(opened->window()->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), window);
+        NoticeBar* notice = window->notice(DocumentManager::openedBehindNotice + opened->filePath());
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->trigger(QStringLiteral("Show")));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(opened->window()));
+        TearDown();
+        SetUp();
+    }
+}
+
+// Nothing typed since: the file's window comes forward with the keyboard, as a desktop brings
+// a file the user opened.
+TEST_F(UnaskedReportsTest, AFileThatOpensWhileTheUserWaitsComesForwardWithTheKeyboard)
+{
+    m_manager->setShowsWindows(true);
+    const QString other = writeFile(QStringLiteral("hope.md"), "# Hope\n");
+    m_manager->startOpening(other, {}, DocumentManager::OpenRequest::FromLaterLaunch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager->documents().size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_manager->documents().back()->window()));
+    EXPECT_EQ(window->notice(DocumentManager::openedBehindNotice + m_manager->documents().back()->filePath()), nullptr);
+}
 
 enum class Report {
     CopyFailed,
