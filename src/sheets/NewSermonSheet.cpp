@@ -27,6 +27,9 @@ NewSermonSheet::NewSermonSheet(CreateCallback onCreate, CancelCallback onCancel,
     // takes its width from the form's right margin.
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // A click on what takes no keyboard itself (Add occurrence, the gaps) leaves it where it was,
+    // rather than hand it to the scrolling form, which shows no sign of it and takes no typing.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -387,8 +387,9 @@ void OccurrencesEditor::addOccasion()
     m_editDate = sunday;
     m_editPlace.clear();
     writeOccasions(std::move(occasions));
+    // The keyboard stays where it was, and so does the caret: the new place takes neither
+    // until the user goes to it.
     rebuildRows();
-    takeKeyboardInPlace();
 }
 
 void OccurrencesEditor::beginEditing(const SermonOccasion& occasion)
@@ -398,11 +399,6 @@ void OccurrencesEditor::beginEditing(const SermonOccasion& occasion)
     m_editDate = occasion.date;
     m_editPlace = occasion.place;
     rebuildRows();
-    takeKeyboardInPlace();
-}
-
-void OccurrencesEditor::takeKeyboardInPlace()
-{
     // At once, while the click or key that began the edit is being handled: the keys typed
     // right after it belong to the place, wherever the keyboard was before.
     if (m_placeField)

@@ -58,7 +58,7 @@ public:
 
     // --- Operations -------------------------------------------------------------------------
     // Appends an occasion for the coming Sunday with no place and edits it, after committing
-    // the edit in progress. Its place field takes the keyboard.
+    // the edit in progress. The keyboard stays where it was.
     void addOccasion();
     // Commits the edit in progress, then edits this occasion; its place field takes the
     // keyboard.
@@ -106,7 +106,6 @@ private:
     QWidget* focusablePart(QWidget* row, const QString& part) const;
     void releaseEditingRow();
     void closePopover();
-    void takeKeyboardInPlace();
     void revealEditingRow();
 
     std::vector<SermonOccasion> m_occasions;

@@ -667,8 +667,9 @@ TEST_F(ContentViewTest, FileSettingsSheetOverTheWindowChangesTheTitleTheMapShows
     EXPECT_EQ(m_document.root()->text(), QStringLiteral("New Sermon"));
 }
 
-// Space is typed where the keyboard seems to be, never taken as a press of Done.
-TEST_F(ContentViewTest, FileSettingsOpenWithTheKeyboardInTheTitleAndAnAddedOccurrenceTakesTheNextKeys)
+// Space is typed where the keyboard seems to be, never taken as a press of Done; adding an
+// occurrence leaves the keyboard there.
+TEST_F(ContentViewTest, FileSettingsOpenWithTheKeyboardInTheTitleWhichKeepsItWhenAnOccurrenceIsAdded)
 {
     ContentView view(m_document, m_preferences);
     showLaidOut(view);
@@ -686,9 +687,11 @@ TEST_F(ContentViewTest, FileSettingsOpenWithTheKeyboardInTheTitleAndAnAddedOccur
 
     QApplication::processEvents();
     QTest::mouseClick(form.occurrences()->addButton(), Qt::LeftButton);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Chapel"));
+    ASSERT_TRUE(form.occurrences()->editingID());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed"));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(form.occurrences()->editPlace(), QStringLiteral(" Chapel"));
+    EXPECT_EQ(form.titleField()->text(), m_document.title() + QStringLiteral("  typed"));
+    EXPECT_TRUE(form.occurrences()->editPlace().isEmpty());
     form.cancelButton()->click();
 }
 

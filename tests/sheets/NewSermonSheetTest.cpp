@@ -196,6 +196,17 @@ TEST_F(NewSermonSheetTest, ReturnCreatesAndEscapeCancelsAfterAFieldGivesUpTheKey
     EXPECT_EQ(m_cancelled, 2);
 }
 
+// The form scrolls on a small screen; a click on Add occurrence hands it no keyboard.
+TEST_F(NewSermonSheetTest, AClickOnAddOccurrenceLeavesTheKeyboardInTheTitle)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form().titleField()->hasFocus(); }));
+    QTest::mouseClick(form().occurrences()->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(form().occurrences()->editingID());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Grace"));
+    EXPECT_EQ(form().titleField()->text(), QStringLiteral("Grace"));
+    EXPECT_TRUE(form().occurrences()->editPlace().isEmpty());
+}
+
 TEST_F(NewSermonSheetTest, OccasionsGoInStoredOrderWithAPlaceStillBeingTyped)
 {
     typeTitle(QStringLiteral("Sermon"));

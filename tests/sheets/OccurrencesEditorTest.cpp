@@ -7,6 +7,7 @@
 #include "support/ContrastRatio.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainterPath>
@@ -89,28 +90,77 @@ TEST_F(OccurrencesEditorTest, AddingAppendsOneForTheComingSundayAndEditsIt)
     ASSERT_NE(m_editor->placeField(), nullptr);
 }
 
-// The keys typed right after the click, before the loop turns again, belong to the place,
-// wherever the keyboard was.
-TEST_F(OccurrencesEditorTest, AfterAClickThatEditsAnOccasionTheNextKeysGoToItsPlace)
+// The keys typed right after a click on a row, before the loop turns again, belong to its
+// place, wherever the keyboard was.
+TEST_F(OccurrencesEditorTest, AfterAClickOnARowTheNextKeysGoToItsPlace)
 {
-    const SermonOccasion first = occasion(QStringLiteral("Grace "), QDate(2024, 3, 3));
-    const std::pair<const char*, std::function<void()>> clicks[] = {
-        { "Add occurrence", [&] { QTest::mouseClick(m_editor->addButton(), Qt::LeftButton); } },
-        { "a row", [&] { QTest::mouseClick(m_editor->rows().back(), Qt::LeftButton); } },
-    };
-    for (const auto& [what, click] : clicks) {
-        m_editor->setOccasions({ first });
-        m_other->setFocus();
-        click();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Chapel"));
-        ASSERT_NE(m_editor->placeField(), nullptr) << what;
-        EXPECT_TRUE(m_editor->placeField()->hasFocus()) << what;
-        EXPECT_TRUE(m_editor->editPlace().endsWith(QStringLiteral("Chapel"))) << what;
-        EXPECT_TRUE(m_other->text().isEmpty()) << what;
-        m_editor->commitEdit();
-    }
+    m_editor->setOccasions({ occasion(QStringLiteral("Grace "), QDate(2024, 3, 3)) });
+    m_other->setFocus();
+    QTest::mouseClick(m_editor->rows().back(), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Chapel"));
+    ASSERT_NE(m_editor->placeField(), nullptr);
+    EXPECT_TRUE(m_editor->placeField()->hasFocus());
+    EXPECT_TRUE(m_other->text().isEmpty());
+    m_editor->commitEdit();
     EXPECT_EQ(m_editor->occasions().front().place, QStringLiteral("Grace Chapel"));
 }
+
+// Only the widget with the keyboard shows a caret. Adding leaves the keyboard where it was (on
+// the edited occasion's row once that edit is committed), and the new place shows no caret and
+// takes no keys until the user goes to it.
+TEST_F(OccurrencesEditorTest, AddingLeavesTheKeyboardWhereItWasAndTheNewPlaceWithoutACaret)
+{
+    const SermonOccasion edited = occasion(QStringLiteral("A"), QDate(2024, 1, 7));
+    // Whether the field draws its caret: it looks otherwise once told it lost the keyboard.
+    const auto drawsCaret = [](QLineEdit* field) {
+        // Laid out first: a new row has no size before the loop turns.
+        QApplication::processEvents();
+        const QImage shown = field->grab().toImage();
+        QFocusEvent lost(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(field, &lost);
+        return field->grab().toImage() != shown;
+    };
+    const auto editedRow = [&] { return m_editor->rows().back(); };
+    const auto editEdited = [&] {
+        m_editor->beginEditing(edited);
+        QTest::keyClicks(m_editor->placeField(), QStringLiteral("2"));
+    };
+    const auto clickAdd = [&] { QTest::mouseClick(m_editor->addButton(), Qt::LeftButton); };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> add;
+        std::function<QWidget*()> keeper;
+    };
+    const Case cases[] = {
+        { "a field beside the editor, a click", [&] { m_other->setFocus(); }, clickAdd, [&] { return m_other; } },
+        { "the add button, Space", [&] { m_editor->addButton()->setFocus(Qt::TabFocusReason); },
+            [&] { QTest::keyClick(m_editor->addButton(), Qt::Key_Space); }, [&] { return m_editor->addButton(); } },
+        { "the place being typed, a click", editEdited, clickAdd, editedRow },
+        { "the date being edited, a click",
+            [&] {
+                editEdited();
+                m_editor->dateChip()->setFocus(Qt::BacktabFocusReason);
+            },
+            clickAdd, editedRow },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_editor->commitEdit();
+        m_editor->setOccasions({ edited });
+        m_other->clear();
+        c.before();
+        c.add();
+        ASSERT_EQ(m_editor->occasions().size(), 2u);
+        ASSERT_NE(m_editor->placeField(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), c.keeper());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        EXPECT_TRUE(m_editor->editPlace().isEmpty());
+        EXPECT_FALSE(drawsCaret(m_editor->placeField()));
+    }
+    EXPECT_EQ(m_editor->occasions().front().place, QStringLiteral("A2"));
+}
+
 TEST_F(OccurrencesEditorTest, CommitWritesOnlyWhatChangedAndBothFieldsTogether)
 {
     const SermonOccasion first = occasion(QStringLiteral("Grace Chapel"), QDate(2024, 3, 3));
