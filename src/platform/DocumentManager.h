@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -168,7 +169,8 @@ public:
     void recoverUnsavedDocuments();
     bool isRecovering() const { return m_recoveriesUnderWay > 0; }
     // Removes the opened versions that ended sessions left and no window has taken: called at
-    // start, once the recovered text has its windows, so a crash leaves no copy for ever.
+    // start, once the recovered text has its windows, so a crash leaves no copy for ever. They
+    // go off this thread, a little later.
     void clearLeftoverOpenedVersions();
     // The notice's choices for restored text in a file's window. Discarding shows the file as
     // it is on disk in the same window once it is read, with the restored text one Undo away
@@ -305,6 +307,9 @@ private:
     OpenDocument* adoptRead(const FileRead& read, OpenRequest request);
     // The file's bytes; none, with the reason, when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
+    // What recoverUnsavedDocuments() found, once taken off this thread; askedAt: the user's
+    // input when it was asked for.
+    void recoverCopies(std::vector<std::unique_ptr<RecoveryCopy>> leftovers, quint64 askedAt);
     // origin: the copy's file as read now; Missing when the copy names none.
     OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy, const FileRead& origin);
     OpenDocument* recoverIntoFile(
@@ -537,6 +542,9 @@ private:
     FileReader m_fileReader = &FileRead::of;
     // Files whose recovered text waits for their read.
     int m_recoveriesUnderWay = 0;
+    // The opened versions ended sessions left, taken at the start with what a crash left, by the
+    // path of their file, until the window of that file takes them or they are cleared.
+    std::map<QString, std::vector<std::unique_ptr<RecoveryCopy>>> m_takenOpenedVersions;
     std::chrono::milliseconds m_openingWindowDelay { 400 };
     std::vector<PendingReload> m_pendingReloads;
     quint64 m_lastReloadId = 0;

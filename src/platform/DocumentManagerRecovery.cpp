@@ -23,13 +23,43 @@ namespace kestrion {
 
 void DocumentManager::recoverUnsavedDocuments()
 {
+    // Listed and locked off this thread, since making a lock syncs it; counted as a recovery
+    // under way until then. With them the versions their files' windows opened with, which
+    // those windows take once their files are read (the rest are cleared afterwards): no file
+    // is looked up for them meanwhile, nor a lock made on this thread.
+    ++m_recoveriesUnderWay;
+    struct Leftovers {
+        std::vector<std::unique_ptr<RecoveryCopy>> copies;
+        std::vector<std::unique_ptr<RecoveryCopy>> openedVersions;
+    };
+    const auto take = [folder = m_recoveryFolder, versions = openedVersionsFolder()] {
+        return std::make_shared<Leftovers>(
+            Leftovers { RecoveryCopy::takeLeftovers(folder), RecoveryCopy::takeLeftovers(versions) });
+    };
+    // A window that comes later must not take the keyboard from one the user works in by then.
+    const quint64 askedAt = UserInput::shared().serial();
+    const auto deliver = [this, askedAt](std::shared_ptr<Leftovers> leftovers) {
+        for (std::unique_ptr<RecoveryCopy>& version : leftovers->openedVersions) {
+            const QString origin = version->originPath();
+            m_takenOpenedVersions[origin].push_back(std::move(version));
+        }
+        recoverCopies(std::move(leftovers->copies), askedAt);
+    };
+    if (!m_readers.run<std::shared_ptr<Leftovers>>(DetachedThreads::Priority::User, take, deliver))
+        deliver(take());
+}
+
+void DocumentManager::recoverCopies(std::vector<std::unique_ptr<RecoveryCopy>> leftovers, quint64 askedAt)
+{
     // The copies of one file in the order taken, newest first: the newest goes back into the
     // file's window, the older ones open beside it.
     std::vector<std::shared_ptr<std::vector<std::unique_ptr<RecoveryCopy>>>> byOrigin;
-    for (std::unique_ptr<RecoveryCopy>& copy : RecoveryCopy::takeLeftovers(m_recoveryFolder)) {
+    for (std::unique_ptr<RecoveryCopy>& copy : leftovers) {
         const QString origin = copy->originPath();
         if (origin.isEmpty()) {
+            const std::optional<quint64> wasAskedAt = std::exchange(m_openAskedAt, askedAt);
             recover(std::move(copy), FileRead());
+            m_openAskedAt = wasAskedAt;
             continue;
         }
         const auto same = std::find_if(byOrigin.begin(), byOrigin.end(),
@@ -41,11 +71,7 @@ void DocumentManager::recoverUnsavedDocuments()
         byOrigin.push_back(std::make_shared<std::vector<std::unique_ptr<RecoveryCopy>>>());
         byOrigin.back()->push_back(std::move(copy));
     }
-    m_recoveriesUnderWay = static_cast<int>(byOrigin.size());
-    // A window that comes later must not take the keyboard from one the user works in by then.
-    const quint64 askedAt = UserInput::shared().serial();
-    if (byOrigin.empty())
-        Q_EMIT recoveryFinished();
+    m_recoveriesUnderWay += static_cast<int>(byOrigin.size());
     // Each file read on a thread of its own: one on storage that stopped answering holds
     // neither the start nor the others.
     for (const auto& copies : byOrigin) {
@@ -63,6 +89,9 @@ void DocumentManager::recoverUnsavedDocuments()
                 DetachedThreads::Priority::User, [reader = m_fileReader, origin] { return reader(origin); }, deliver))
             deliver(m_fileReader(origin));
     }
+    // The listing is done.
+    if (--m_recoveriesUnderWay == 0)
+        Q_EMIT recoveryFinished();
 }
 
 OpenDocument* DocumentManager::recover(std::unique_ptr<RecoveryCopy> copy, const FileRead& origin)

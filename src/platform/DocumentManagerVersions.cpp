@@ -16,9 +16,12 @@ void DocumentManager::takeOpenedVersion(OpenDocument& document)
     if (document.isUntitled())
         return;
     // A session that ended with the file's window open left the version it opened: older
-    // than the file as read now, which that session may have saved over. Newest first.
-    std::vector<std::unique_ptr<RecoveryCopy>> left
-        = RecoveryCopy::takeLeftovers(openedVersionsFolder(), document.filePath());
+    // than the file as read now, which that session may have saved over. Newest first. Taken
+    // already at a start that takes back what a crash left.
+    auto taken = m_takenOpenedVersions.extract(document.filePath());
+    std::vector<std::unique_ptr<RecoveryCopy>> left = !taken.empty()
+        ? std::move(taken.mapped())
+        : RecoveryCopy::takeLeftovers(openedVersionsFolder(), document.filePath());
     for (auto copy = left.rbegin(); copy != left.rend(); ++copy) {
         const std::unique_ptr<SermonDocument> sermon = SermonDocument::readDocument((*copy)->contents());
         // Unreadable now, it is left as it is, for a person.
@@ -39,8 +42,22 @@ void DocumentManager::takeOpenedVersion(OpenDocument& document)
 void DocumentManager::clearLeftoverOpenedVersions()
 {
     // The windows' own copies, and those of another running instance, are locked and left.
-    for (const std::unique_ptr<RecoveryCopy>& copy : RecoveryCopy::takeLeftovers(openedVersionsFolder()))
-        copy->remove();
+    // Off this thread: each is locked before it goes, and making a lock syncs it. Those taken
+    // at the start for windows that did not take them go too.
+    auto unclaimed = std::make_shared<std::vector<std::unique_ptr<RecoveryCopy>>>();
+    for (auto& [origin, copies] : std::exchange(m_takenOpenedVersions, {})) {
+        for (std::unique_ptr<RecoveryCopy>& copy : copies)
+            unclaimed->push_back(std::move(copy));
+    }
+    const auto clear = [folder = openedVersionsFolder(), unclaimed] {
+        for (const std::unique_ptr<RecoveryCopy>& copy : *unclaimed)
+            copy->remove();
+        for (const std::unique_ptr<RecoveryCopy>& copy : RecoveryCopy::takeLeftovers(folder))
+            copy->remove();
+        return true;
+    };
+    if (!m_readers.run<bool>(DetachedThreads::Priority::Background, clear, [](bool) {}))
+        clear();
 }
 
 bool DocumentManager::keepOpenedVersion(OpenDocument& document)

@@ -398,7 +398,8 @@ TEST_F(KestrionApplicationTest, ALaunchsFileWhoseReadNeverAnswersHoldsNothingAnd
 TEST_F(KestrionApplicationTest, LaunchWithoutFilesShowsTheWelcomeWindowInsteadOfADocument)
 {
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({}), std::nullopt);
+    // Once what a crash may have left has been looked for.
+    EXPECT_EQ(launched(app, {}), std::nullopt);
     EXPECT_TRUE(app.documentManager()->documents().empty());
     ASSERT_NE(app.supervisor(), nullptr);
     EXPECT_EQ(WindowSupervisor::shared(), app.supervisor());
@@ -429,7 +430,7 @@ TEST_F(KestrionApplicationTest, RecoveredDocumentsComeBackBeforeTheWelcomeWindow
     setup.dialogs = std::make_unique<RecordingDialogs>(m_errors, m_onError);
     m_applications.push_back(std::make_unique<KestrionApplication>(std::move(setup)));
     KestrionApplication& app = *m_applications.back();
-    EXPECT_EQ(app.launch({}), std::nullopt);
+    EXPECT_EQ(launched(app, {}), std::nullopt);
     ASSERT_EQ(app.documentManager()->documents().size(), 1u);
     EXPECT_TRUE(app.documentManager()->documents().front()->window()->isVisible());
     const QWidget* welcome = app.supervisor()->welcomeWindow();
@@ -488,7 +489,7 @@ TEST_F(KestrionApplicationTest, LaunchOffersBackWhatACrashLeft)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({}), std::nullopt);
+    EXPECT_EQ(launched(app, {}), std::nullopt);
     ASSERT_EQ(app.documentManager()->documents().size(), 1u);
     EXPECT_EQ(app.documentManager()->documents().front()->document().root()->text(), QStringLiteral("Half-written"));
 }
@@ -515,8 +516,10 @@ TEST_F(KestrionApplicationTest, LaunchClearsTheOpenedVersionsACrashLeft)
     }
     ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
     KestrionApplication& app = make(mode({}));
-    EXPECT_EQ(app.launch({}), std::nullopt);
-    EXPECT_TRUE(versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(launched(app, {}), std::nullopt);
+    // Cleared off the main thread.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty(); }));
 }
 
 TEST_F(KestrionApplicationTest, RestartWithAFileACrashLeftTextForOpensOneWindowHoldingIt)
@@ -575,7 +578,7 @@ TEST_F(KestrionApplicationTest, TextACrashLeftForAFileWhoseReadNeverAnswersHolds
     KestrionApplication& app = make(mode({}), true);
     EXPECT_EQ(app.launch({}), std::nullopt);
     const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
-    ASSERT_EQ(documents.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 1u; }));
     EXPECT_EQ(documents.front()->document().root()->text(), QStringLiteral("Never saved"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
     // The start goes on without it, after a short wait.

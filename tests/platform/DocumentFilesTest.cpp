@@ -192,7 +192,8 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
     crashManager();
     EXPECT_EQ(recoverUnsaved(*m_manager), 1);
     m_manager->clearLeftoverOpenedVersions();
-    ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size() == 1; }));
     OpenDocument* restored = m_manager->documentForPath(unsaved);
     ASSERT_NE(restored, nullptr);
     m_dialogs->revertChoice = true;

@@ -99,6 +99,35 @@ TEST_F(DocumentMainThreadTest, AShortUseSyncsNothingOnTheMainThread)
     EXPECT_EQ(settings.value(RecentDocuments::settingsKey).toStringList(), QStringList({ second, first }));
 }
 
+// What a crash left is taken back at the next start, each copy locked as it is taken, and the
+// opened versions no window takes are cleared: locks made, and synced, off the main thread.
+TEST_F(DocumentMainThreadTest, TakingBackWhatACrashLeftSyncsNothingOnTheMainThread)
+{
+    m_manager->setWritesOnCallingThread(true);
+    const QString saved = writeFile(QStringLiteral("saved.md"), sermonText);
+    OpenDocument* savedOver = m_manager->open(saved);
+    ASSERT_NE(savedOver, nullptr);
+    edit(*savedOver, QStringLiteral("Saved over"));
+    ASSERT_TRUE(m_manager->save(*savedOver));
+    OpenDocument* untitled = m_manager->newDocument();
+    edit(*untitled, QStringLiteral("Never saved"));
+    recoveryTimerOf(*untitled).fire();
+    OpenDocument* unsaved = m_manager->open(writeFile(QStringLiteral("grace.md"), sermonText));
+    ASSERT_NE(unsaved, nullptr);
+    edit(*unsaved, QStringLiteral("Not yet saved"));
+    recoveryTimerOf(*unsaved).fire();
+    ASSERT_EQ(recoveryFiles().size(), 2);
+    crashManager();
+    const QDir versions(m_manager->openedVersionsFolder());
+    ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
+
+    MainThreadSyncs syncs;
+    EXPECT_EQ(recoverUnsaved(*m_manager), 2);
+    m_manager->clearLeftoverOpenedVersions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versions.entryList({ QStringLiteral("*.md") }, QDir::Files).isEmpty(); }));
+    EXPECT_EQ(syncs.count(), 0) << syncs.files().join(u'\n').toStdString();
+}
+
 // Whether the file chosen in Save As would go in the recovery folder is looked up by the write's
 // job, off the main thread: the chosen folder may be on storage that stopped answering. The
 // refusal comes when the job has looked.
