@@ -9,6 +9,7 @@
 #include "platform/FileRead.h"
 #include "platform/FileWriteQueue.h"
 #include "platform/FileWriter.h"
+#include "platform/NoticeAction.h"
 #include "platform/FolderAnswers.h"
 #include "platform/FolderTrouble.h"
 #include "platform/RecentDocuments.h"
@@ -31,7 +32,6 @@ namespace kestrion {
 
 class DocumentWindow;
 class OpenDocument;
-struct NoticeAction;
 class OpeningWindow;
 class RecoveryCopy;
 

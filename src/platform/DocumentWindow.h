@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NoticeAction.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
@@ -16,7 +18,6 @@ namespace kestrion {
 
 class NoticeBar;
 class OpenDocument;
-struct NoticeAction;
 
 // The frame of every document window: its menu bar begins with the document machinery's
 // File and Edit menus, and closing it goes through saving. The application puts its root

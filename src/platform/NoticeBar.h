@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NoticeAction.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -10,12 +12,6 @@ class QLabel;
 class QHBoxLayout;
 
 namespace kestrion {
-
-// A button of a notice: its title and what it does. The notice goes away after it runs.
-struct NoticeAction {
-    QString title;
-    std::function<void()> run;
-};
 
 // A message shown above a window's content instead of a modal dialog, with a few buttons and
 // a close button. Used for what the user should know but need not answer at once.
