@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kestrion::test::TestFolders;
 
@@ -45,6 +47,29 @@ TEST(TestFoldersTest, WhatATestLeavesFailsItAndIsRemoved)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
     // Nothing left, nothing said.
     TestFolders::failIfAnythingIsIn(folder.path());
+}
+
+TEST(TestFoldersTest, OnlyTheFoldersOfRunsThatEndedAreRemoved)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A process that has ended, reaped.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto make = [&folder](const QString& name) {
+        EXPECT_TRUE(QDir().mkpath(folder.filePath(name + QStringLiteral("/tmp/KestrionTests-a"))));
+        return name;
+    };
+    const QString crashed = make(QStringLiteral("kestrion-tests-%1-abcdef").arg(ended));
+    const QStringList kept = { make(QStringLiteral("kestrion-tests-%1-abcdef").arg(::getpid())),
+        make(QStringLiteral("kestrion-tests-abcdef")), make(QStringLiteral("kestrion-trees-%1-abcdef").arg(ended)) };
+
+    TestFolders::removeFoldersOfEndedRuns(folder.path());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(crashed)));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo(folder.filePath(name)).isDir()) << name.toStdString();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -21,6 +23,9 @@ namespace {
 
 // Names the folders to the processes the tests start.
 constexpr char rootVariable[] = "KESTRION_TEST_FOLDERS";
+
+// Followed by the number of the process that made them.
+constexpr char prefix[] = "/kestrion-tests-";
 
 constexpr auto everyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
@@ -67,7 +72,8 @@ TestFolders::TestFolders()
         qputenv("TMPDIR", temporary);
         return;
     }
-    QByteArray root = QFile::encodeName(QDir::tempPath()) + "/kestrion-tests-XXXXXX";
+    removeFoldersOfEndedRuns(QDir::tempPath());
+    QByteArray root = QFile::encodeName(QDir::tempPath()) + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(root.data())) {
         std::perror(("Cannot make the tests' folder in " + QFile::encodeName(QDir::tempPath())).constData());
         return;
@@ -138,6 +144,29 @@ int TestFolders::endResult(int testsResult) const
 QString TestFolders::root()
 {
     return qEnvironmentVariable(rootVariable);
+}
+
+void TestFolders::removeFoldersOfEndedRuns(const QString& in)
+{
+    const QByteArray temporary = QFile::encodeName(in);
+    DIR* folder = ::opendir(temporary.constData());
+    if (!folder)
+        return;
+    const QByteArray start = QByteArray(prefix).mid(1);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(start))
+            continue;
+        bool isNumber = false;
+        const pid_t process = name.mid(start.size()).split('-').value(0).toInt(&isNumber);
+        struct stat status { };
+        const QByteArray path = temporary + '/' + name;
+        // Only this user's own, of a process that is no more.
+        if (isNumber && process > 0 && ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+            && status.st_uid == ::geteuid() && ::kill(process, 0) != 0 && errno == ESRCH)
+            removeAll(path);
+    }
+    ::closedir(folder);
 }
 
 void TestFolders::removeAll(const QByteArray& path)

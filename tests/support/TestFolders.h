@@ -37,6 +37,9 @@ public:
     // Where this run's folders are; empty outside a run.
     static QString root();
 
+    // Removes what runs that crashed or were killed left in the folder given, at a run's start.
+    static void removeFoldersOfEndedRuns(const QString& in);
+
 private:
     static void removeAll(const QByteArray& path);
 
