@@ -1,4 +1,5 @@
 #include "support/TestFolders.h"
+#include "support/AnotherUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using kestrion::test::AnotherUser;
 using kestrion::test::TestFolders;
 
 namespace {
@@ -49,7 +51,7 @@ TEST(TestFoldersTest, WhatATestLeavesFailsItAndIsRemoved)
     TestFolders::failIfAnythingIsIn(folder.path());
 }
 
-TEST(TestFoldersTest, OnlyTheFoldersOfRunsThatEndedAreRemoved)
+TEST(TestFoldersTest, OnlyThisUsersFoldersOfRunsThatEndedAreRemoved)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -62,12 +64,28 @@ TEST(TestFoldersTest, OnlyTheFoldersOfRunsThatEndedAreRemoved)
         EXPECT_TRUE(QDir().mkpath(folder.filePath(name + QStringLiteral("/tmp/KestrionTests-a"))));
         return name;
     };
-    const QString crashed = make(QStringLiteral("kestrion-tests-%1-abcdef").arg(ended));
-    const QStringList kept = { make(QStringLiteral("kestrion-tests-%1-abcdef").arg(::getpid())),
+    const auto ofRun = [](pid_t process, const char* end) {
+        return QStringLiteral("kestrion-tests-%1-%2").arg(process).arg(QLatin1StringView(end));
+    };
+    const QString crashed = make(ofRun(ended, "abcdef"));
+    // Of a run still going (another user's where not root), of no run, not of a run at all.
+    QStringList kept = { make(ofRun(::getpid(), "abcdef")), make(ofRun(1, "abcdef")),
         make(QStringLiteral("kestrion-tests-abcdef")), make(QStringLiteral("kestrion-trees-%1-abcdef").arg(ended)) };
+    if (AnotherUser::isAvailable()) {
+        const QString theirs = make(ofRun(ended, "theirs"));
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(folder.filePath(theirs)).constData(), AnotherUser::uid, AnotherUser::gid), 0);
+        kept.append(theirs);
+    }
+    // A link by the name of a run's folder leads elsewhere: neither goes.
+    const QString elsewhere = make(QStringLiteral("elsewhere"));
+    const QString link = ofRun(ended, "link");
+    ASSERT_TRUE(QFile::link(folder.filePath(elsewhere), folder.filePath(link)));
+    kept.append(elsewhere + QStringLiteral("/tmp/KestrionTests-a"));
 
     TestFolders::removeFoldersOfEndedRuns(folder.path());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(crashed)));
+    EXPECT_TRUE(QFileInfo(folder.filePath(link)).isSymLink());
     for (const QString& name : kept)
         EXPECT_TRUE(QFileInfo(folder.filePath(name)).isDir()) << name.toStdString();
 }
