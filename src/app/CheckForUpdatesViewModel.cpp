@@ -1,5 +1,8 @@
 #include "app/CheckForUpdatesViewModel.h"
 
+#include "platform/UnaskedWindow.h"
+#include "platform/UserInput.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -27,8 +30,10 @@ void CheckForUpdatesViewModel::setCanCheckForUpdates(bool canCheck)
 
 void CheckForUpdatesViewModel::checkForUpdates()
 {
-    if (m_updater)
-        m_updater->checkForUpdates();
+    if (!m_updater)
+        return;
+    m_askedAt = UserInput::shared().serial();
+    m_updater->checkForUpdates();
 }
 
 CheckForUpdatesViewModel::Message CheckForUpdatesViewModel::messageFor(const UpdateCheckResult& result)
@@ -62,8 +67,13 @@ void CheckForUpdatesViewModel::show(const UpdateCheckResult& result)
         connect(details, &QPushButton::clicked, box, [url = result.releaseUrl] { QDesktopServices::openUrl(url); });
     }
     box->setWindowModality(Qt::NonModal);
-    box->show();
     m_lastMessage = box;
+    // Once the user went on working, the keys are for what they work in.
+    if (UserInput::shared().hasActedSince(m_askedAt)) {
+        UnaskedWindow::show(*box, false);
+        return;
+    }
+    box->show();
 }
 
 } // namespace kestrion

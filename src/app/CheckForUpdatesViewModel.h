@@ -40,6 +40,8 @@ private:
     QPointer<Updater> m_updater;
     bool m_canCheckForUpdates = false;
     QPointer<QWidget> m_lastMessage;
+    // The user's presses when the check was asked for.
+    quint64 m_askedAt = 0;
 };
 
 } // namespace kestrion

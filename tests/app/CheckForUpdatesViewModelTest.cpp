@@ -1,6 +1,9 @@
 #include "app/CheckForUpdatesViewModel.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,36 @@ TEST(CheckForUpdatesViewModelTest, AFailedCheckIsNeverReportedAsUpToDate)
         EXPECT_EQ(box->windowTitle(), c.title);
         EXPECT_EQ(box->text(), c.text);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        box->close();
+    }
+}
+
+// An answer that comes once the user went on typing waits beside their window and takes no key.
+TEST(CheckForUpdatesViewModelTest, AnAnswerAfterTheUserTypedOnTakesNoKeyboard)
+{
+    SwitchableUpdater updater;
+    CheckForUpdatesViewModel model(&updater);
+    for (const bool typesOn : { false, true }) {
+        SCOPED_TRACE(typesOn);
+        QWidget window;
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        model.checkForUpdates();
+        if (typesOn) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(&window, &key);
+        }
+        Q_EMIT updater.checkFinished({ Outcome::UpToDate, QStringLiteral("1.0"), QStringLiteral("1.0"), {}, {} });
+        QWidget* box = model.lastMessage();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        if (typesOn) {
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::activeWindow(), &window);
+        } else {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        }
         box->close();
     }
 }
