@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace kestrion {
@@ -15,6 +16,8 @@ NoticeBar::NoticeBar(const QString& text, std::vector<NoticeAction> actions, QWi
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("noticeBar"));
+    // As tall as its text, whatever room the window has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setForegroundRole(QPalette::ToolTipText);
 
     auto* row = new QHBoxLayout(this);
@@ -51,6 +54,20 @@ void NoticeBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Appearance::raisedColor(palette()));
     painter.fillRect(QRect(0, 0, width(), 1), Appearance::edgeColor(palette()));
     painter.fillRect(QRect(0, height() - 1, width(), 1), Appearance::edgeColor(palette()));
+}
+
+QSize NoticeBar::sizeHint() const
+{
+    // A wrapped label's own hint is for a narrow column; across a window it needs fewer lines.
+    const QSize hint = QFrame::sizeHint();
+    return width() > 0 ? QSize(hint.width(), heightForWidth(width())) : hint;
+}
+
+void NoticeBar::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        updateGeometry();
 }
 
 QString NoticeBar::text() const

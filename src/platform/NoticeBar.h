@@ -27,6 +27,8 @@ public:
     bool trigger(const QString& title);
     // Closes the notice as its close button does.
     void dismiss();
+    // As tall as its text needs across the width it has.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The user closed the notice or one of its actions ran.
@@ -36,6 +38,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* m_label = nullptr;

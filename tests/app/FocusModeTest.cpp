@@ -395,6 +395,9 @@ TEST_F(FocusModeTest, ReportsOfTheDocumentShowInTheFocusWindowAndAnswersOverIt)
     const NoticeBar* shown = focus->notice(DocumentManager::saveFailedNotice);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }));
+    // A band above the map, as tall as its text.
+    EXPECT_EQ(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_GT(focus->canvas()->height(), focus->height() / 2);
     EXPECT_EQ(shown->text(), noticeText(*document, DocumentManager::saveFailedNotice));
     EXPECT_EQ(shown->actionTitles(), QStringList { QStringLiteral("Save As…") });
 
