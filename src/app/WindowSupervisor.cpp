@@ -8,6 +8,7 @@
 #include "platform/DocumentWindow.h"
 #include "platform/OpenDocument.h"
 #include "platform/RecentDocuments.h"
+#include "platform/UnaskedWindow.h"
 #include "platform/WindowPlacement.h"
 #include "sheets/NewSermonSheet.h"
 
@@ -112,16 +113,8 @@ void WindowSupervisor::present(QWidget* window, bool activates)
             window->showNormal();
         // Behind the window that has the keyboard.
         if (!window->isVisible()) {
-            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-            QWidget* active = QApplication::activeWindow();
-            window->show();
-            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            UnaskedWindow::show(*window, true);
             keepOnScreen(window);
-            // Where the platform activates what it shows regardless.
-            if (active && active != window) {
-                active->raise();
-                active->activateWindow();
-            }
         }
         return;
     }

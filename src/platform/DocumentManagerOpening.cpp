@@ -3,6 +3,7 @@
 #include "platform/DocumentWindow.h"
 #include "platform/OpenDocument.h"
 #include "platform/OpeningWindow.h"
+#include "platform/UnaskedWindow.h"
 #include "platform/UserInput.h"
 
 #include <QAction>
@@ -70,11 +71,7 @@ void DocumentManager::showOpeningWindow(quint64 id)
     // Never over a window the user went on typing in since: it shows, but that one keeps the keyboard.
     QWidget* active = QApplication::activeWindow();
     if (active && isLate(pending->inputSerial)) {
-        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window->show();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        // Where the platform activates what it shows regardless.
-        active->activateWindow();
+        UnaskedWindow::show(*window, false);
         return;
     }
     window->show();

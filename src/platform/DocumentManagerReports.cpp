@@ -3,6 +3,7 @@
 #include "platform/DocumentWindow.h"
 #include "platform/NoticeBar.h"
 #include "platform/OpenDocument.h"
+#include "platform/UnaskedWindow.h"
 #include "platform/UserInput.h"
 
 #include <QApplication>
@@ -195,14 +196,8 @@ void DocumentManager::present(DocumentWindow& window)
     }
     // As a desktop shows what opens while the user types in another window: behind it, asking
     // to be seen. The window being typed in says so, with a way to it.
-    if (!window.isVisible()) {
-        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window.show();
-        window.setAttribute(Qt::WA_ShowWithoutActivating, false);
-        // Where the platform activates what it shows regardless.
-        active->raise();
-        active->activateWindow();
-    }
+    if (!window.isVisible())
+        UnaskedWindow::show(window, true);
     QApplication::alert(&window);
     DocumentWindow* typedIn = activeDocumentWindow();
     if (!typedIn)

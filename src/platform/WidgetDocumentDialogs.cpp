@@ -1,6 +1,7 @@
 #include "platform/WidgetDocumentDialogs.h"
 
 #include "platform/BoxKeyGuard.h"
+#include "platform/UnaskedWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -195,13 +196,8 @@ void WidgetDocumentDialogs::showMessageAside(const QString& message)
     // the user clicks it.
     auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
-    QWidget* active = QApplication::activeWindow();
-    box->show();
-    // Where the platform activates what it shows regardless.
-    if (active && QApplication::activeWindow() != active)
-        active->activateWindow();
+    UnaskedWindow::show(*box, false);
 }
 
 bool WidgetDocumentDialogs::offerSaveAs(QWidget* parent, const QString& message)

@@ -373,3 +373,25 @@ TEST_F(WidgetDocumentDialogsTest, AFileReplacedSaysWhatIsThereNow)
         EXPECT_EQ(buttons.contains(QStringLiteral("Reload")), c.offersReload) << buttons.join(u',').toStdString();
     }
 }
+
+// What no window of a document could say waits beside the window being typed in, which keeps
+// the keyboard.
+TEST_F(WidgetDocumentDialogsTest, AMessageAsideTakesNoKeyboard)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    m_dialogs.showMessageAside(QStringLiteral("“hope.md” could not be opened."));
+    QMessageBox* box = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (auto* message = qobject_cast<QMessageBox*>(shown); message && message->isVisible())
+            box = message;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("“hope.md” could not be opened."));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    box->close();
+}
