@@ -143,8 +143,10 @@ std::optional<QByteArray> SermonWindow::contentsWithPendingEdits() const
         const DocumentController& controller = canvas->controller();
         const std::optional<QUuid> id = controller.editingNodeID();
         const SermonNodePtr node = id ? sermon.root()->findNode(*id) : nullptr;
-        if (node && node->text() != controller.editingText())
-            typed.push_back({ node.get(), controller.editingText() });
+        // As a commit would write it: spaces at either end go.
+        const QString text = controller.editingText().trimmed();
+        if (node && node->text() != text)
+            typed.push_back({ node.get(), text });
     }
     if (typed.empty())
         return std::nullopt;

@@ -263,6 +263,9 @@ private:
         QByteArray contents;
         // OpenDocument::m_changeCount when asked.
         quint64 changeCount = 0;
+        // The contents are all the window held when asked, the words being typed included:
+        // once written, and nothing changed since, no safety copy is needed.
+        bool isWhole = true;
         bool hasChanges = true;
         bool isTimed = false;
         bool isClosing = false;
@@ -390,6 +393,12 @@ private:
     // The file now holds contents as the request asked for them: the document is clean unless
     // it changed since, and its recovery copy goes once nothing else is left in it.
     void markWritten(OpenDocument& document, const SaveRequest& request, DiskFingerprint fingerprint);
+    // The file holds what the request wrote, or found there already: the window is as saved
+    // when that is all it holds, words being typed included, and its safety copy goes;
+    // otherwise the window stays edited and the copy keeps the rest.
+    void settleAfterWrite(OpenDocument& document, const SaveRequest& request);
+    // A request for the document's text as it stands: what is being typed is noted, not written.
+    SaveRequest requestFor(OpenDocument& document, const QString& path) const;
     // The file is described by the fingerprint and the document's text is contents.
     // A write succeeded but said what of the old file it could not keep (its owner or group):
     // the window says so, once.
@@ -408,8 +417,10 @@ private:
     // The document's text into the recovery folder now, on this thread: the last resort when
     // the writer is stuck on another file. The folder is on the local disk.
     void keepWordsNow(OpenDocument& document);
-    // Keeps the document's text in the recovery folder while it differs from the file, and
-    // drops the copy once it does not. False when the copy could not be written: it is
+    // All the window holds: the document's text with the words being typed written in.
+    static QByteArray wholeContents(const OpenDocument& document);
+    // Keeps the document's whole text in the recovery folder while it differs from the file,
+    // and drops the copy once it does not. False when the copy could not be written: it is
     // reported once, and tried again shortly.
     bool writeRecoveryCopy(OpenDocument& document);
     bool writeRecoveryContents(OpenDocument& document, const QByteArray& contents);

@@ -220,11 +220,7 @@ void DocumentManager::keepUnsavedText(OpenDocument& document)
     const std::chrono::milliseconds start = now();
     // A copy that fails sets its timer again.
     recoveryCopyIsCurrent(document);
-    const DocumentWindow* window = document.window();
-    if (const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt)
-        writeRecoveryContents(document, *typing);
-    else
-        writeRecoveryCopy(document);
+    writeRecoveryCopy(document);
     document.m_recoveryCopyCost = now() - start;
 }
 
@@ -241,10 +237,19 @@ void DocumentManager::retryRecoveryCopy(OpenDocument& document)
     document.m_recoveryTimer->start(m_recoveryMaximumDelay);
 }
 
+QByteArray DocumentManager::wholeContents(const OpenDocument& document)
+{
+    const DocumentWindow* window = document.window();
+    const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt;
+    return typing ? *typing : document.currentContents();
+}
+
 bool DocumentManager::writeRecoveryCopy(OpenDocument& document)
 {
-    const QByteArray contents = document.currentContents();
-    if (!document.differsFromSaved(contents)) {
+    const QByteArray contents = wholeContents(document);
+    // While the file is being written it may end up holding other text than what we last
+    // saw there: the copy stays until that write has landed.
+    if (!document.differsFromSaved(contents) && !document.m_isFileWriteInFlight) {
         discardRecoveryCopy(document);
         return true;
     }

@@ -86,13 +86,8 @@ void DocumentManager::autosave(OpenDocument& document)
     // typed, a write not yet landed) waits in the recovery folder. A copy that fails is tried
     // again by its timer.
     recoveryCopyIsCurrent(document);
-    const DocumentWindow* window = document.window();
-    if (const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt)
-        writeRecoveryContents(document, *typing);
-    else if (result == WriteResult::Written)
-        // Written, or the same as we last read or saved: no copy is needed.
-        discardRecoveryCopy(document);
-    else
+    // A save that has landed settled the copy already.
+    if (result != WriteResult::Written)
         writeRecoveryCopy(document);
 }
 
@@ -129,22 +124,19 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::saveInPlace(
         *result = WriteResult::Declined;
         return result;
     }
-    const QByteArray contents = document.currentContents();
+    SaveRequest request = requestFor(document, document.filePath());
     // One write of the file at a time: this one waits for the last to land, with its text as
     // it is now. A save asked again before its turn replaces it.
     if (document.m_isFileWriteInFlight) {
         std::deque<OpenDocument::WaitingSave>& waiting = document.m_waitingSaves;
         if (!waiting.empty() && waiting.back().path.isEmpty())
             waiting.pop_back();
-        waiting.push_back({ contents, document.m_changeCount, {}, UserInput::shared().serial() });
+        waiting.push_back(
+            { std::move(request.contents), request.changeCount, request.isWhole, {}, UserInput::shared().serial() });
         *result = WriteResult::Queued;
         return result;
     }
-    SaveRequest request;
-    request.path = document.filePath();
-    request.contents = contents;
-    request.changeCount = document.m_changeCount;
-    request.hasChanges = document.differsFromSaved(contents);
+    request.hasChanges = document.differsFromSaved(request.contents);
     request.isTimed = isTimed;
     request.isClosing = isClosing;
     request.expected = document.m_fingerprint;
@@ -191,6 +183,7 @@ void DocumentManager::startWaitingSave(OpenDocument& document)
     SaveRequest request;
     request.contents = std::move(waiting.contents);
     request.changeCount = waiting.changeCount;
+    request.isWhole = waiting.isWhole;
     request.inputSerial = waiting.inputSerial;
     if (waiting.path.isEmpty()) {
         if (document.isUntitled())
@@ -262,10 +255,8 @@ DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, c
     case SaveOutcome::Kind::NothingToWrite:
         // Edits that ended where the file stands leave nothing unsaved. The file is not
         // rewritten, so a hand-written one keeps its own layout.
-        if (outcome.disk == DiskFingerprint::Comparison::Unchanged && document.m_changeCount == request.changeCount) {
-            document.undoManager().setClean();
-            discardRecoveryCopy(document);
-        }
+        if (outcome.disk == DiskFingerprint::Comparison::Unchanged)
+            settleAfterWrite(document, request);
         return WriteResult::Written;
     case SaveOutcome::Kind::ChangedOnDisk:
         return landChangeOnDisk(document, request, outcome, result);
@@ -313,7 +304,7 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     // in the recovery folder, and autosave looks again later.
     if (request.isSessionEnd || m_isEndingSession || (!request.isClosing && document.isBusy())) {
         document.m_hasReportedCopyFailure = document.m_hasReportedCopyFailure || m_isEndingSession;
-        writeRecoveryContents(document, request.contents);
+        writeRecoveryContents(document, wholeContents(document));
         if (!m_isEndingSession)
             documentChanged(document);
         return WriteResult::Declined;
@@ -396,7 +387,7 @@ DocumentManager::WriteResult DocumentManager::landFailedSave(
     if (request.isSessionEnd || m_isEndingSession) {
         // No questions now: keep a copy that the next start offers back.
         document.m_hasReportedCopyFailure = true;
-        writeRecoveryContents(document, request.contents);
+        writeRecoveryContents(document, wholeContents(document));
         return WriteResult::Failed;
     }
     // The copy first: the message waits for the user.
@@ -583,16 +574,13 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
     }
     document.m_autosaveTimer->stop();
     document.m_hasPendingAutosave = false;
-    const QByteArray contents = document.currentContents();
+    SaveRequest request = requestFor(document, absolute);
     // After the file's write under way, if there is one.
     if (document.m_isFileWriteInFlight) {
-        document.m_waitingSaves.push_back({ contents, document.m_changeCount, absolute, UserInput::shared().serial() });
+        document.m_waitingSaves.push_back({ std::move(request.contents), request.changeCount, request.isWhole, absolute,
+            UserInput::shared().serial() });
         return true;
     }
-    SaveRequest request;
-    request.path = absolute;
-    request.contents = contents;
-    request.changeCount = document.m_changeCount;
     request.isSaveAs = true;
     const WriteResult result = *startSave(document, std::move(request));
     return result == WriteResult::Written || result == WriteResult::Queued;
@@ -615,14 +603,36 @@ void DocumentManager::markWritten(OpenDocument& document, const SaveRequest& req
     document.m_hasReportedAutosaveFailure = false;
     document.m_hasReportedCopyFailure = false;
     hideSettledReports(document);
-    if (document.m_changeCount == request.changeCount) {
+    settleAfterWrite(document, request);
+    document.updateModified();
+}
+
+void DocumentManager::settleAfterWrite(OpenDocument& document, const SaveRequest& request)
+{
+    // Nothing changed since it was asked, and it was all the window held: the file holds the
+    // window's whole text. Another write of the file under way may yet replace it.
+    if (request.isWhole && document.m_changeCount == request.changeCount && !document.m_isFileWriteInFlight) {
         document.undoManager().setClean();
         discardRecoveryCopy(document);
-    } else {
-        // Keys came after the save was asked: they stay edited, and in the recovery folder.
-        keepUnsavedText(document);
+        return;
     }
-    document.updateModified();
+    // Keys came after the save was asked, or were still being typed: they stay edited, and in
+    // the recovery folder. Undone back to where the file stood before, the text is not what
+    // the file holds now either.
+    document.undoManager().resetClean();
+    keepUnsavedText(document);
+}
+
+DocumentManager::SaveRequest DocumentManager::requestFor(OpenDocument& document, const QString& path) const
+{
+    SaveRequest request;
+    request.path = path;
+    request.contents = document.currentContents();
+    request.changeCount = document.m_changeCount;
+    const DocumentWindow* window = document.window();
+    const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt;
+    request.isWhole = !typing || *typing == request.contents;
+    return request;
 }
 
 void DocumentManager::markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents)
@@ -649,8 +659,8 @@ void DocumentManager::saveAllWithoutAsking()
         document->m_autosaveTimer->stop();
         document->m_hasPendingAutosave = false;
         recoveryCopyIsCurrent(*document);
-        const QByteArray contents = document->currentContents();
-        if (!document->differsFromSaved(contents))
+        SaveRequest request = requestFor(*document, document->filePath());
+        if (!document->differsFromSaved(request.contents))
             continue;
         written.emplace_back(document);
         if (!isSettled)
@@ -662,10 +672,6 @@ void DocumentManager::saveAllWithoutAsking()
         const bool safeInPlace = !document->isUntitled() && !document->m_isAutosaveHeld
             && !document->m_isAskingAboutDiskChange && !document->m_isFileWriteInFlight;
         if (safeInPlace) {
-            SaveRequest request;
-            request.path = document->filePath();
-            request.contents = contents;
-            request.changeCount = document->m_changeCount;
             request.isSessionEnd = true;
             request.expected = document->m_fingerprint;
             startSave(*document, std::move(request));
@@ -673,7 +679,7 @@ void DocumentManager::saveAllWithoutAsking()
         }
         // No questions now: keep a copy that the next start offers back.
         document->m_hasReportedCopyFailure = true;
-        writeRecoveryContents(*document, contents);
+        writeRecoveryContents(*document, request.contents);
     }
     if (isSettled)
         isSettled = waitForWrites();

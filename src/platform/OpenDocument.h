@@ -145,6 +145,7 @@ private:
     struct WaitingSave {
         QByteArray contents;
         quint64 changeCount = 0;
+        bool isWhole = true;
         // Save As: where the user chose; empty for a save in place.
         QString path;
         // The user's presses when it was asked.

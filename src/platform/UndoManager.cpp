@@ -162,6 +162,11 @@ void UndoManager::setClean()
     m_stack.setClean();
 }
 
+void UndoManager::resetClean()
+{
+    m_stack.resetClean();
+}
+
 void UndoManager::updateAvailability()
 {
     // Mid-step the document and the stack disagree for a moment; report only the outcome.

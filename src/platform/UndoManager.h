@@ -49,6 +49,9 @@ public Q_SLOTS:
     void redo();
     // Called after a successful save.
     void setClean();
+    // The file now holds text that no step of the history has: no state is clean until the
+    // next setClean().
+    void resetClean();
 
 Q_SIGNALS:
     void canUndoChanged(bool canUndo);

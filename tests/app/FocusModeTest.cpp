@@ -236,6 +236,7 @@ TEST_F(FocusModeTest, EditsAreInTheWindowsUndoHistoryAutosavedAndShownAfterwards
     EXPECT_TRUE(document->undoManager().canUndo());
     EXPECT_TRUE(window->isWindowModified());
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("Written in focus"));
 
     view().exitFocusMode();
@@ -372,12 +373,14 @@ TEST_F(FocusModeTest, TypingInTheFocusWindowIsKeptByAutosaveSaveAndQuit)
     EXPECT_TRUE(typed->startsWith("# Grace Abounding\n"));
 
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_TRUE(readFile(file).startsWith("# Grace Abounding\n"));
     EXPECT_TRUE(view().isFocusMode());
 
     // Quitting with a new node still open in the focus window.
     typeNewNode(*canvas, QStringLiteral("Typed just before quitting"));
     m_manager->quit();
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("\nTyped just before quitting\n"));
     EXPECT_EQ(view().focusWindow().window(), nullptr);
 }
@@ -391,6 +394,7 @@ TEST_F(FocusModeTest, ReportsOfTheDocumentShowInTheFocusWindowAndAnswersOverIt)
     focus->canvas()->endEditing(true);
     // Found by a timer: in the notices, which the focus window shows too.
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
     const NoticeBar* shown = focus->notice(DocumentManager::saveFailedNotice);
     ASSERT_NE(shown, nullptr);
@@ -402,11 +406,13 @@ TEST_F(FocusModeTest, ReportsOfTheDocumentShowInTheFocusWindowAndAnswersOverIt)
     EXPECT_EQ(shown->actionTitles(), QStringList { QStringLiteral("Save As…") });
 
     // The answer to a command is over the window in front.
-    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     ASSERT_EQ(m_dialogs->errors.size(), 1);
     EXPECT_EQ(m_dialogs->lastParent, focus);
     view().exitFocusMode();
-    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->lastParent, window);
 }
 
@@ -446,6 +452,7 @@ TEST_F(FocusModeTest, ADialogOverTheFocusWindowKeepsItWhileTheDocumentWindowIsAs
     m_dialogs->whileAsking = [&] { isClosed = window->close(); };
     window->saveAsAction()->trigger();
     m_dialogs->whileAsking = nullptr;
+    landWrites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_FALSE(isClosed);

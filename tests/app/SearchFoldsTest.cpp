@@ -98,6 +98,7 @@ TEST_P(SearchFoldsTest, EveryWayOutWritesTheFoldsAsTheUserSetThemAndNothingWhenN
     if (way.edits)
         edit(*document, QStringLiteral("Amazing Grace"));
     leave(way.way);
+    landWrites();
 
     if (way.way == Way::Close || way.way == Way::Quit) {
         EXPECT_TRUE(m_manager->documents().empty());
@@ -171,11 +172,13 @@ TEST_F(FocusSearchFoldsTest, LeftDuringASearchTheFocusMapFoldsWhatItOpenedOnScre
     map->unfoldSelection();
     ASSERT_FALSE(welcome->isCollapsed());
     recoveryTimerOf(*document).fire();
+    landWrites();
     EXPECT_FALSE(isWrittenFolded(recoveryText())) << recoveryText().toStdString();
     edit(*document, QStringLiteral("Amazing Grace"));
     const SermonDocument::UndoSnapshot& step = document->document().undoStack().back();
     EXPECT_FALSE(step.root->children().at(1)->isCollapsed());
     QTest::keyClick(map, Qt::Key_S, Qt::ControlModifier);
+    landWrites();
     EXPECT_FALSE(isWrittenFolded(readFile(file))) << readFile(file).toStdString();
 }
 

@@ -76,4 +76,23 @@ TEST_F(SermonWindowSavingTest, KeysModesAndASecondSaveGoOnWhileAWriteIsHeld)
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
 }
 
+// A point typed into and left open through a pause, as anyone does while thinking: the
+// autosave landing meanwhile leaves the window edited and the words' safety copy in place,
+// and a crash then loses none of them.
+TEST_F(SermonWindowSavingTest, AnAutosaveLandingDuringAPauseInTheTypingKeepsTheWordsForACrash)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    typeIntoStory(QStringLiteral(" retold "));
+    const QByteArray typed = "# Grace\n\nOpening story retold\n";
+    timerOf(*document).fire();
+    landWrites();
+    EXPECT_EQ(readFile(file), "# Grace\n\nOpening story\n");
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(recoveryText(), typed);
+
+    crashManager();
+    ASSERT_EQ(test::recoverUnsaved(*m_manager), 1);
+    EXPECT_EQ(contentsOf(*m_manager->documents().front()), typed);
+}
+
 } // namespace

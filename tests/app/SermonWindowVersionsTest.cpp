@@ -53,7 +53,7 @@ TEST_P(SermonWindowVersionsTest, WordsBeingTypedAreOneUndoAway)
         ASSERT_TRUE(window->revertAction()->isEnabled());
         // The question may wait long: the words are safe meanwhile.
         QByteArray keptWhileAsked;
-        m_dialogs->whileAsking = [&] { keptWhileAsked = recoveryText(); };
+        m_dialogs->whileAsking = [&] { keptWhileAsked = recoveryTextHolding("retold"); };
         m_dialogs->revertChoice = true;
         window->revertAction()->trigger();
         m_dialogs->whileAsking = {};
@@ -63,6 +63,7 @@ TEST_P(SermonWindowVersionsTest, WordsBeingTypedAreOneUndoAway)
         writeFile(QStringLiteral("grace.md"), "# Theirs\n");
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Reload };
         window->saveAction()->trigger();
+        landWrites();
         ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
         // Read off the main thread.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager->isReloading(*document); }));

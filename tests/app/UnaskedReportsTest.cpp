@@ -262,7 +262,8 @@ TEST_P(TypingThroughReportsTest, EveryKeyLandsInThePointAndTheReportIsANotice)
     };
     const auto save = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); };
     typeAcrossReport(raise, isLate ? std::function<void()>(save) : std::function<void()>());
-    EXPECT_NE(shownNotice(notice), nullptr);
+    // Said once what was found has landed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotice(notice) != nullptr; }, 10000));
     if (report == Report::ChangedOnDisk || report == Report::LateSaveChangedOnDisk) {
         EXPECT_EQ(readFile(file), "# Theirs\n");
     }

@@ -86,7 +86,9 @@ TEST_F(DocumentFilesTest, ASaveWhoseSyncFailsIsReportedAndTheNextOneAsksNothing)
         m_dialogs->errors.clear();
         m_dialogs->saveAsOffers = 0;
         m_dialogs->saveAsAnswers = { false };
-        EXPECT_FALSE(m_manager->save(*document));
+        // On its way: the failure is told when it lands.
+        EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         ASSERT_EQ(m_dialogs->errors.size(), 1);
         EXPECT_TRUE(m_dialogs->errors.front().contains(qt_error_string(EIO)))
             << m_dialogs->errors.front().toStdString();
@@ -98,6 +100,7 @@ TEST_F(DocumentFilesTest, ASaveWhoseSyncFailsIsReportedAndTheNextOneAsksNothing)
         folderSyncFails = false;
         fileSyncFails = false;
         EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_TRUE(m_dialogs->conflicts.empty());
         EXPECT_FALSE(document->isModified());
         EXPECT_EQ(readFile(file), ours);
@@ -120,6 +123,7 @@ TEST_F(DocumentFilesTest, AnOwnerThatCouldNotBeKeptIsToldOnce)
     });
     edit(*document, QStringLiteral("First"));
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     const NoticeBar* notice = document->window()->notice(DocumentManager::ownershipNotice);
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
@@ -127,6 +131,7 @@ TEST_F(DocumentFilesTest, AnOwnerThatCouldNotBeKeptIsToldOnce)
 
     edit(*document, QStringLiteral("Second"));
     timerOf(*document).fire();
+    landWrites();
     EXPECT_FALSE(document->isModified());
     EXPECT_EQ(document->window()->notice(DocumentManager::ownershipNotice), nullptr);
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
@@ -145,11 +150,13 @@ TEST_F(DocumentFilesTest, EverythingWrittenUnderTheProgramsFoldersIsTheUsersAlon
     edit(*titled, QStringLiteral("Saved over"));
     // The opened version goes to its copy before the file is written over.
     timerOf(*titled).fire();
+    landWrites();
     static_cast<TypingWindow*>(titled->window())->type("# Typed\n");
     recoveryTimerOf(*titled).fire();
     OpenDocument* untitled = m_manager->newDocument();
     edit(*untitled, QStringLiteral("Never saved"));
     recoveryTimerOf(*untitled).fire();
+    landWrites();
     ::umask(savedMask);
 
     const QString versions = m_manager->openedVersionsFolder();
@@ -184,8 +191,10 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
         edit(*document, QStringLiteral("Saved over"));
         timerOf(*document).fire();
     }
+    landWrites();
     static_cast<TypingWindow*>(m_manager->documentForPath(unsaved)->window())->type(restoredText);
     recoveryTimerOf(*m_manager->documentForPath(unsaved)).fire();
+    landWrites();
     const QDir versions(m_manager->openedVersionsFolder());
     ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 2);
 
@@ -203,6 +212,7 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
     // Once that window closes, nothing is left.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
     EXPECT_TRUE(m_manager->close(*restored));
+    landWrites();
     EXPECT_TRUE(versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -237,6 +247,7 @@ TEST_F(DocumentFilesTest, TheSameFileIsKnownByItsIdentityNotItsSpelling)
             << m_dialogs->errors.front().toStdString();
         m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
         EXPECT_TRUE(m_manager->close(*untitled));
+        landWrites();
     }
     EXPECT_EQ(readFile(file), sermonText);
     EXPECT_EQ(readFile(inFolder), "# Other\n");
@@ -306,12 +317,15 @@ TEST_F(DocumentFilesTest, AFailedSafetyCopyIsReportedAgainAfterASaveSucceeded)
     };
     edit(*document, QStringLiteral("First"));
     recoveryTimerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(copyFailureShown());
 
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_FALSE(copyFailureShown());
     edit(*document, QStringLiteral("After the save"));
     recoveryTimerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(copyFailureShown());
 }
 
@@ -366,6 +380,7 @@ TEST_F(DocumentFilesTest, WhatWasPutInPlaceOfTheSermonIsToldAndReplaceWritesNoth
         m_dialogs->conflicts.clear();
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
         EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
         EXPECT_TRUE(m_dialogs->conflicts.front().change == c.told)
             << m_dialogs->conflicts.front().change.linkTarget.toStdString();
@@ -388,6 +403,7 @@ TEST_F(DocumentFilesTest, ASermonOpenedThroughALinkIsSavedThroughIt)
     for (const QString& title : { QStringLiteral("First"), QStringLiteral("Second") }) {
         edit(*document, title);
         EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(readFile(file), contentsOf(*document));
     }

@@ -34,7 +34,7 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
         std::function<void(OpenDocument& document)> write;
         bool isReported;
     } ways[] {
-        { "save", [this](OpenDocument& document) { EXPECT_FALSE(m_manager->save(document)); }, true },
+        { "save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); }, true },
         { "autosave", [this](OpenDocument& document) { timerOf(document).fire(); }, true },
         { "session end", [this](OpenDocument&) { m_manager->saveAllWithoutAsking(); }, false },
     };
@@ -45,9 +45,11 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
         ASSERT_NE(document, nullptr);
         edit(*document, QStringLiteral("Saved before"));
         ASSERT_TRUE(m_manager->save(*document));
+        landWrites();
         const QByteArray before = readFile(file);
         edit(*document, QStringLiteral("Typed with the disk full"));
         recoveryTimerOf(*document).fire();
+        landWrites();
         ASSERT_TRUE(recoveryText().contains("# Typed with the disk full\n"));
         m_dialogs->errors.clear();
         m_dialogs->saveAsOffers = 0;
@@ -56,6 +58,7 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
             const FileSizeLimit full(roomForAllButTheLastByteOf(contentsOf(*document)));
             ASSERT_TRUE(full.isSet());
             way.write(*document);
+            landWrites();
         }
         EXPECT_EQ(readFile(file), before);
         EXPECT_TRUE(document->isModified());
@@ -78,6 +81,7 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
 
         // Room again: the file on disk is still the one the window knows.
         ASSERT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_TRUE(m_dialogs->conflicts.empty());
         EXPECT_EQ(readFile(file), contentsOf(*document));
         EXPECT_FALSE(document->isModified());
@@ -92,12 +96,14 @@ TEST_F(DocumentManagerTest, ANewSermonsFirstSaveOntoAFullDiskMakesNoFileAndKeeps
     OpenDocument* document = m_manager->newDocument();
     edit(*document, QStringLiteral("First words"));
     recoveryTimerOf(*document).fire();
+    landWrites();
     const QString file = path(QStringLiteral("first.md"));
     m_dialogs->savePaths = { file };
     {
         const FileSizeLimit full(roomForAllButTheLastByteOf(contentsOf(*document)));
         ASSERT_TRUE(full.isSet());
-        EXPECT_FALSE(m_manager->saveAs(*document));
+        EXPECT_TRUE(m_manager->saveAs(*document));
+        landWrites();
     }
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(document->isUntitled());
@@ -108,6 +114,7 @@ TEST_F(DocumentManagerTest, ANewSermonsFirstSaveOntoAFullDiskMakesNoFileAndKeeps
 
     m_dialogs->savePaths = { file };
     ASSERT_TRUE(m_manager->saveAs(*document));
+    landWrites();
     EXPECT_EQ(readFile(file), contentsOf(*document));
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
@@ -137,13 +144,15 @@ TEST_F(DocumentManagerTest, AFailedWriteThatLeftTheFileChangedIsAskedAboutOnlyWh
             *error = QStringLiteral("its folder could not be written to disk");
             return false;
         });
-        EXPECT_FALSE(m_manager->save(*document));
+        EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_TRUE(document->isModified());
         m_manager->setFileWriter(&writeFileAtomically);
 
         m_dialogs->conflicts.clear();
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
         ASSERT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_EQ(m_dialogs->conflicts.size(), c.asks ? 1u : 0u);
         EXPECT_EQ(readFile(file), contentsOf(*document));
         EXPECT_FALSE(document->isModified());
@@ -153,13 +162,19 @@ TEST_F(DocumentManagerTest, AFailedWriteThatLeftTheFileChangedIsAskedAboutOnlyWh
 TEST_F(DocumentManagerTest, AFailedSaveOffersSaveAsAndSavingThereMovesTheWindow)
 {
     const std::pair<const char*, std::function<void(OpenDocument & document)>> ways[] = {
-        { "save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); } },
+        { "save",
+            [this](OpenDocument& document) {
+                EXPECT_TRUE(m_manager->save(document));
+                landWrites();
+            } },
         { "autosave",
             [this](OpenDocument& document) {
                 timerOf(document).fire();
+                landWrites();
                 NoticeBar* notice = document.window()->notice(DocumentManager::saveFailedNotice);
                 ASSERT_NE(notice, nullptr);
                 EXPECT_TRUE(notice->trigger(QStringLiteral("Save As…")));
+                landWrites();
             } },
     };
     for (const auto& [name, write] : ways) {
@@ -209,8 +224,10 @@ TEST_F(DocumentManagerTest, ALongTitleIsProposedANameThatSavesEveryTime)
 
         m_dialogs->savePaths = { path(proposed) };
         ASSERT_TRUE(m_manager->saveAs(*document));
+        landWrites();
         edit(*document, title + QStringLiteral(" again"));
         EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_EQ(readFile(path(proposed)), contentsOf(*document));
         EXPECT_TRUE(m_dialogs->errors.isEmpty()) << m_dialogs->errors.join(u'\n').toStdString();
         EXPECT_TRUE(m_manager->close(*document));
@@ -227,7 +244,8 @@ TEST_F(DocumentManagerTest, AnExistingNameTooLongToSaveOverSaysWhyAndOffersAName
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Kept"));
     m_dialogs->saveAsAnswers = { true };
-    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     ASSERT_EQ(m_dialogs->errors.size(), 1);
     EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("name is too long")))
         << m_dialogs->errors.front().toStdString();
@@ -253,6 +271,7 @@ TEST_F(DocumentManagerTest, ASafetyCopyOntoAFullDiskSaysWhyItCouldNotBeWritten)
         const FileSizeLimit full(0);
         ASSERT_TRUE(full.isSet());
         recoveryTimerOf(*document).fire();
+        landWrites();
     }
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
     const QString report = noticeText(*document, DocumentManager::copyFailedNotice);
@@ -263,6 +282,7 @@ TEST_F(DocumentManagerTest, ASafetyCopyOntoAFullDiskSaysWhyItCouldNotBeWritten)
     EXPECT_TRUE(recoveryTimerOf(*document).isActive());
 
     recoveryTimerOf(*document).fire();
+    landWrites();
     EXPECT_EQ(recoveryText(), contentsOf(*document));
     EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty());
 }
@@ -280,6 +300,7 @@ TEST_F(DocumentManagerTest, AFailedSaveAndAFailedSafetyCopyAreEachReported)
     edit(*document, QStringLiteral("Copy first"));
     recoveryTimerOf(*document).fire();
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
     EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).startsWith(QStringLiteral("A safety copy")));
     EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).startsWith(QStringLiteral("The file")));
@@ -290,6 +311,7 @@ TEST_F(DocumentManagerTest, AFailedSaveAndAFailedSafetyCopyAreEachReported)
     edit(*document, QStringLiteral("Then again"));
     recoveryTimerOf(*document).fire();
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty());
     EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
 }

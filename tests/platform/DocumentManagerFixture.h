@@ -10,12 +10,14 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,9 @@ protected:
 
     void TearDown() override
     {
+        // What the test asked for is written before its folder goes.
+        if (m_manager)
+            m_manager->waitForWrites();
         m_manager.reset();
         // Windows and documents go on the next turn of the loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -125,9 +130,6 @@ protected:
         m_manager->setRecoveryFolder(m_folder.filePath(QStringLiteral("recovery")));
         m_manager->setShowsWindows(false);
         m_manager->setClock([this] { return m_now; });
-        // Writes land before the call that asks for them returns; the tests of the writer
-        // thread turn this off.
-        m_manager->setWritesOnCallingThread(true);
         m_timers.clear();
         m_recoveryTimers.clear();
         // The manager lists a document before it asks for its timers.
@@ -140,9 +142,11 @@ protected:
     }
 
     // Waits for the file that Reload or a choice about restored text reads off the main thread.
-    void waitForReload(const OpenDocument& document) const
+    void waitForReload(const OpenDocument& document)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !m_manager->isReloading(document); }, 10000));
+        // And what taking the file's text asked to be written.
+        landWrites();
     }
 
     // Time goes on: every timer whose deadline passes fires then, in the order they are due.
@@ -161,13 +165,20 @@ protected:
                 break;
             m_now = std::max(m_now, due->deadline);
             due->fire();
+            // A local disk answers well within a tick.
+            landWrites();
         }
         m_now = std::max(m_now, end);
     }
 
-    // The manager ends as if the process had died: no close path runs.
+    // Every write asked for so far is done and has landed, as once the disk has answered.
+    void landWrites() { EXPECT_TRUE(m_manager->waitForWrites(std::chrono::seconds(10))); }
+
+    // The manager ends as if the process had died: no close path runs. What it was writing
+    // reaches the disk first.
     void crashManager()
     {
+        m_manager->waitForWrites();
         m_manager.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         makeManager();
@@ -184,6 +195,7 @@ protected:
         ASSERT_NE(document, nullptr);
         static_cast<TypingWindow*>(document->window())->type(typed);
         timerOf(*document).fire();
+        landWrites();
         ASSERT_EQ(recoveryFiles().size(), 1);
         crashManager();
     }
@@ -291,6 +303,19 @@ protected:
         QByteArray text;
         for (const QString& name : recoveryFiles())
             text += readFile(path(QStringLiteral("recovery/") + name));
+        return text;
+    }
+
+    // What the recovery folder holds once it has the words, or after ten seconds: copies are
+    // written on a thread of their own, also while a question waits. No event loop runs.
+    QByteArray recoveryTextHolding(const QByteArray& words) const
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(10));
+        QByteArray text = recoveryText();
+        while (!text.contains(words) && !deadline.hasExpired()) {
+            QThread::msleep(5);
+            text = recoveryText();
+        }
         return text;
     }
 

@@ -34,6 +34,7 @@ TEST_F(DocumentManagerTest, OpenEditSaveAndReopen)
     EXPECT_TRUE(document->isModified());
     EXPECT_TRUE(document->window()->isWindowModified());
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_FALSE(document->isModified());
     EXPECT_FALSE(document->window()->isWindowModified());
     EXPECT_TRUE(readFile(file).contains("# Amazing Grace\n"));
@@ -97,7 +98,8 @@ TEST_F(DocumentManagerTest, FailedWriteReportsAndKeepsTheDocumentEdited)
     ASSERT_TRUE(QDir().rename(path(QStringLiteral("place")), path(QStringLiteral("moved"))));
     writeFile(QStringLiteral("place"), "not a folder");
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
-    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     ASSERT_EQ(m_dialogs->errors.size(), 1);
     EXPECT_TRUE(m_dialogs->errors.at(0).contains(QStringLiteral("grace.md"))) << m_dialogs->errors.at(0).toStdString();
     EXPECT_TRUE(document->isModified());
@@ -108,7 +110,8 @@ TEST_F(DocumentManagerTest, FailedWriteReportsAndKeepsTheDocumentEdited)
 
     // A file system that takes no new files: Save As fails the same way.
     m_dialogs->savePaths = { QStringLiteral("/proc/kestrion-test.md") };
-    EXPECT_FALSE(m_manager->saveAs(*document));
+    EXPECT_TRUE(m_manager->saveAs(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->errors.size(), 2);
     EXPECT_EQ(document->filePath(), file);
     EXPECT_TRUE(document->isModified());
@@ -116,6 +119,7 @@ TEST_F(DocumentManagerTest, FailedWriteReportsAndKeepsTheDocumentEdited)
     // Saving elsewhere works and ends the trouble.
     m_dialogs->savePaths = { path(QStringLiteral("moved/grace copy.md")) };
     ASSERT_TRUE(m_manager->saveAs(*document));
+    landWrites();
     EXPECT_FALSE(document->isModified());
     EXPECT_EQ(document->filePath(), QFileInfo(path(QStringLiteral("moved/grace copy.md"))).canonicalFilePath());
     EXPECT_TRUE(recoveryFiles().isEmpty());
@@ -130,8 +134,9 @@ TEST_F(DocumentManagerTest, FailedInPlaceSaveKeepsTheTextInTheRecoveryFolder)
     failWritesTo(file);
     // The message waits for the user; the text is already safe while it does.
     QByteArray keptWhileReporting;
-    m_dialogs->whileAsking = [&] { keptWhileReporting = recoveryText(); };
-    EXPECT_FALSE(m_manager->save(*document));
+    m_dialogs->whileAsking = [&] { keptWhileReporting = recoveryTextHolding("# Changed\n"); };
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_TRUE(keptWhileReporting.contains("# Changed\n"));
     ASSERT_EQ(m_dialogs->errors.size(), 1);
     EXPECT_TRUE(m_dialogs->errors.at(0).contains(QStringLiteral("disk full")));
@@ -158,6 +163,7 @@ TEST_F(DocumentManagerTest, AutosaveWritesOnlyWhenItsTimerFires)
     EXPECT_EQ(readFile(file), sermonText);
 
     timer.fire();
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("# Autosaved\n"));
     EXPECT_FALSE(document->isModified());
     // No question was needed: nobody else touched the file.
@@ -182,6 +188,7 @@ TEST_F(DocumentManagerTest, EditsThatEndAsTheFileStandsLeaveTheDocumentUnedited)
             EXPECT_TRUE(m_manager->save(*document));
         else
             timerOf(*document).fire();
+        landWrites();
         EXPECT_FALSE(document->isModified()) << bySave;
         EXPECT_FALSE(document->window()->isWindowModified()) << bySave;
         EXPECT_EQ(readFile(file), handWritten);
@@ -211,6 +218,7 @@ TEST_F(DocumentManagerTest, ContinuousEditingStillSavesWithinTheMaximumDelay)
     EXPECT_EQ(timer.lastDelay, 0ms);
 
     timer.fire();
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("# four\n"));
     // A new burst starts a new count.
     m_now += 1000ms;
@@ -228,6 +236,7 @@ TEST_F(DocumentManagerTest, AutosaveAsksInItsNoticeInsteadOfOverwritingAFileChan
 
     edit(*document, QStringLiteral("Ours"));
     timerOf(*document).fire();
+    landWrites();
     // Raised by a timer while the user may be typing: no box, the window's notice asks.
     EXPECT_TRUE(m_dialogs->conflicts.empty());
     const NoticeBar* notice = diskChangeNotice(*document);
@@ -256,6 +265,7 @@ TEST_F(DocumentManagerTest, AutosaveAsksInItsNoticeInsteadOfOverwritingAFileChan
     // An explicit save asks, at once, and this time replaces theirs.
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(readFile(file).contains("# Ours again\n"));
     EXPECT_FALSE(document->isModified());
@@ -264,6 +274,7 @@ TEST_F(DocumentManagerTest, AutosaveAsksInItsNoticeInsteadOfOverwritingAFileChan
     // From then on autosave runs quietly again.
     edit(*document, QStringLiteral("Quiet"));
     timerOf(*document).fire();
+    landWrites();
     EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_EQ(diskChangeNotice(*document), nullptr);
     EXPECT_TRUE(readFile(file).contains("# Quiet\n"));
@@ -300,11 +311,13 @@ TEST_F(DocumentManagerTest, TheNoticeOfAChangedFileAnswersAsTheQuestionWould)
             writeFile(QStringLiteral("grace.md"), theirs);
         edit(*document, QStringLiteral("Ours"));
         timerOf(*document).fire();
+        landWrites();
         ASSERT_NE(diskChangeNotice(*document), nullptr);
         EXPECT_EQ(diskChangeNotice(*document)->actionTitles().contains(QStringLiteral("Reload")), !c.removes);
 
         m_dialogs->savePaths = { elsewhere };
         ASSERT_TRUE(answerDiskChangeNotice(*document, c.choice));
+        landWrites();
         waitForReload(*document);
         EXPECT_EQ(diskChangeNotice(*document), nullptr);
         EXPECT_TRUE(m_dialogs->conflicts.empty());
@@ -317,6 +330,7 @@ TEST_F(DocumentManagerTest, TheNoticeOfAChangedFileAnswersAsTheQuestionWould)
         // Answered: autosave runs again.
         edit(*document, QStringLiteral("Later"));
         timerOf(*document).fire();
+        landWrites();
         EXPECT_TRUE(readFile(document->filePath()).contains("# Later\n"));
         if (!c.undone.isEmpty()) {
             document->undoManager().undo();
@@ -338,6 +352,7 @@ TEST_F(DocumentManagerTest, TouchedButUnchangedFileIsNoConflict)
     ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
     edit(*document, QStringLiteral("Fine"));
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(m_dialogs->conflicts.empty());
     EXPECT_TRUE(readFile(file).contains("# Fine\n"));
 }
@@ -358,9 +373,11 @@ TEST_F(DocumentManagerTest, ChangeOfTheSameSizeWithANewTimeIsAskedAbout)
 
     edit(*document, QStringLiteral("Ours"));
     timerOf(*document).fire();
+    landWrites();
     EXPECT_NE(diskChangeNotice(*document), nullptr);
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
-    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_EQ(readFile(file), theirs);
 }
@@ -381,6 +398,7 @@ TEST_F(DocumentManagerTest, AfterOurOwnSaveTheDiskCheckStillTellsTouchFromChange
         ASSERT_NE(document, nullptr);
         edit(*document, QStringLiteral("Saved"));
         saves[i](*document);
+        landWrites();
         EXPECT_FALSE(document->hasUnsavedChanges());
 
         struct utimbuf times {
@@ -389,6 +407,7 @@ TEST_F(DocumentManagerTest, AfterOurOwnSaveTheDiskCheckStillTellsTouchFromChange
         ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
         edit(*document, QStringLiteral("Touched"));
         timerOf(*document).fire();
+        landWrites();
         EXPECT_TRUE(m_dialogs->conflicts.empty());
         EXPECT_TRUE(readFile(file).contains("# Touched\n"));
 
@@ -398,6 +417,7 @@ TEST_F(DocumentManagerTest, AfterOurOwnSaveTheDiskCheckStillTellsTouchFromChange
         ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
         edit(*document, QStringLiteral("Ours"));
         timerOf(*document).fire();
+        landWrites();
         EXPECT_NE(diskChangeNotice(*document), nullptr);
         EXPECT_EQ(readFile(file), theirs);
     }
@@ -411,9 +431,11 @@ TEST_F(DocumentManagerTest, FileRemovedBehindOurBackIsAskedAbout)
     ASSERT_TRUE(QFile::remove(file));
     edit(*document, QStringLiteral("Still here"));
     timerOf(*document).fire();
+    landWrites();
     ASSERT_NE(diskChangeNotice(*document), nullptr);
     EXPECT_TRUE(diskChangeNotice(*document)->text().contains(QStringLiteral("moved or deleted")));
     EXPECT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Overwrite));
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("# Still here\n"));
 }
 
@@ -422,7 +444,8 @@ TEST_F(DocumentManagerTest, TextIsKeptOnDiskWhileAQuestionWaits)
     // A question may wait until the power goes; what it is about is in the recovery folder
     // before it is asked.
     QByteArray keptWhileAsking;
-    m_dialogs->whileAsking = [&] { keptWhileAsking = recoveryText(); };
+    QByteArray asked = "# Draft\n";
+    m_dialogs->whileAsking = [&] { keptWhileAsking = recoveryTextHolding(asked); };
 
     OpenDocument* untitled = m_manager->newDocument();
     edit(*untitled, QStringLiteral("Draft"));
@@ -436,7 +459,9 @@ TEST_F(DocumentManagerTest, TextIsKeptOnDiskWhileAQuestionWaits)
     writeFile(QStringLiteral("grace.md"), "# Theirs\n");
     edit(*titled, QStringLiteral("Ours"));
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
+    asked = "# Ours\n";
     EXPECT_TRUE(m_manager->save(*titled));
+    landWrites();
     ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(keptWhileAsking.contains("# Ours\n"));
     // Once written in place, its copy goes; the untitled one stays.
@@ -452,6 +477,7 @@ TEST_F(DocumentManagerTest, ClosingSavesInPlaceWithoutAQuestion)
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Closed with changes"));
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("# Closed with changes\n"));
     EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
     EXPECT_TRUE(m_manager->documents().empty());
@@ -473,6 +499,7 @@ TEST_F(DocumentManagerTest, ClosingOverAChangedFileOffersDontSaveAndCancelKeepsT
 
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     EXPECT_EQ(readFile(file), "# Theirs\n");
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
@@ -491,6 +518,7 @@ TEST_F(DocumentManagerTest, ClosingOverAChangedFileWithSaveAsLeavesTheirsAndClos
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::SaveAs };
     m_dialogs->savePaths = { elsewhere };
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(m_dialogs->conflicts.front().isClosing);
     EXPECT_EQ(m_dialogs->suggestedPaths.size(), 1);
@@ -512,6 +540,7 @@ TEST_F(DocumentManagerTest, ClosingWhenTheFileCannotBeWrittenOffersSaveAsAndKeep
     // Save under another name, but the file dialog is cancelled: the window stays.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
     EXPECT_FALSE(m_manager->close(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList({ QStringLiteral("grace.md") }));
     ASSERT_EQ(m_manager->documents().size(), 1u);
     EXPECT_TRUE(keptWhileAsking.contains("# Unsaved\n"));
@@ -521,6 +550,7 @@ TEST_F(DocumentManagerTest, ClosingWhenTheFileCannotBeWrittenOffersSaveAsAndKeep
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
     m_dialogs->savePaths = { elsewhere };
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     EXPECT_TRUE(readFile(elsewhere).contains("# Unsaved\n"));
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
@@ -543,6 +573,7 @@ TEST_F(DocumentManagerTest, ACancelledCloseOrQuitGoesBackToAutosaving)
     edit(*one, QStringLiteral("Close cancelled"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
     EXPECT_FALSE(m_manager->close(*one));
+    landWrites();
     isDiskFull = false;
     advanceClock(DocumentManager::defaultAutosaveDelay);
     EXPECT_TRUE(readFile(first).contains("# Close cancelled\n"));
@@ -574,6 +605,7 @@ TEST_F(DocumentManagerTest, OpeningAndClosingDoesNotRewriteAHandWrittenFile)
     ASSERT_NE(document, nullptr);
     EXPECT_FALSE(document->hasUnsavedChanges());
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     EXPECT_EQ(readFile(file), handWritten);
     EXPECT_EQ(QFileInfo(file).lastModified(), modified);
 }
@@ -586,6 +618,7 @@ TEST_F(DocumentManagerTest, UnreadableDetailsSurviveAnEditAnAutosaveAndAReopen)
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Seven Signs"));
     timerOf(*document).fire();
+    landWrites();
     EXPECT_EQ(readFile(file), block + "\n\n# Seven Signs\n");
 
     ASSERT_TRUE(m_manager->close(*document));
@@ -625,12 +658,14 @@ TEST_F(DocumentManagerTest, UntitledDocumentAsksBeforeItsContentIsDropped)
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
     m_dialogs->savePaths = { target };
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     EXPECT_TRUE(readFile(target).contains("# Easter Morning\n"));
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ QFileInfo(target).canonicalFilePath() }));
 
     edit(*second, QStringLiteral("Dropped"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
     EXPECT_TRUE(m_manager->close(*second));
+    landWrites();
     EXPECT_TRUE(m_manager->documents().empty());
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
@@ -654,6 +689,7 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave, DocumentDialogs::SaveChoice::Cancel };
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
     EXPECT_FALSE(m_manager->closeAll());
+    landWrites();
     EXPECT_EQ(m_manager->documents(), std::vector<OpenDocument*>({ saved, untitled, edited, theirs, last }));
     EXPECT_EQ(untitled->document().root()->text(), QStringLiteral("Keep me"));
     EXPECT_TRUE(recoveryText().contains("# Keep me\n"));
@@ -671,6 +707,7 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
             edit(*untitled, QStringLiteral("Typed meanwhile"));
     };
     EXPECT_FALSE(m_manager->closeAll());
+    landWrites();
     EXPECT_EQ(m_dialogs->saveQuestions.size(), 5);
     EXPECT_EQ(m_manager->documents().size(), 5u);
     EXPECT_TRUE(recoveryText().contains("# Typed meanwhile\n"));
@@ -679,6 +716,7 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave, DocumentDialogs::SaveChoice::DontSave };
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
     EXPECT_TRUE(m_manager->closeAll());
+    landWrites();
     EXPECT_TRUE(m_manager->documents().empty());
     EXPECT_EQ(readFile(path(QStringLiteral("b.md"))), "# Theirs\n");
 }
@@ -696,6 +734,7 @@ TEST_F(DocumentManagerTest, AWindowThatOpensDuringAQuitQuestionStaysAndTheQuitEn
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
 
     m_manager->quit();
+    landWrites();
     ASSERT_NE(arrived, nullptr);
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList { QStringLiteral("Untitled") });
     // What was asked about went as answered; the arrived window and the program stay.
@@ -732,6 +771,7 @@ TEST_F(DocumentManagerTest, RecentListFollowsOpenAndSave)
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ b, a }));
     m_dialogs->savePaths = { path(QStringLiteral("c.md")) };
     ASSERT_TRUE(m_manager->saveAs(*second));
+    landWrites();
     const QString c = QFileInfo(path(QStringLiteral("c.md"))).canonicalFilePath();
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ c, b, a }));
     // A file gone is found gone off the main thread, and leaves the list then.
@@ -756,6 +796,7 @@ TEST_F(DocumentManagerTest, SavingTouchesNoOtherRecentFileWhileOneOfThemNeverAns
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Grace upon grace"));
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_FALSE(document->isModified());
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ file, onShare }));
     // Nor does the Open Recent menu.
@@ -798,6 +839,7 @@ TEST_F(DocumentManagerTest, WindowCarriesTheFileAndEditCommands)
     EXPECT_EQ(document->document().root()->text(), QStringLiteral("Edited"));
 
     window->saveAction()->trigger();
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("# Edited\n"));
 
     QPointer<DocumentWindow> guard(window);

@@ -97,6 +97,20 @@ TEST_F(DocumentOpeningTest, AReadThatNeverAnswersIsGivenUpByEscapeByStopOrByClos
     EXPECT_TRUE(m_manager->documents().empty());
 }
 
+// The program quits while a file is read: the answer, coming after, opens no window.
+TEST_F(DocumentOpeningTest, AReadThatAnswersAfterAQuitOpensNothing)
+{
+    startStalledOpen();
+    m_manager->quit();
+    ASSERT_TRUE(m_manager->isQuitting());
+    QSignalSpy documentOpened(m_manager.get(), &DocumentManager::documentOpened);
+    reader.state->release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 5000));
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(documentOpened.isEmpty());
+    EXPECT_TRUE(m_manager->documents().empty());
+}
+
 TEST_F(DocumentOpeningTest, AFileAskedForAgainWhileItIsReadIsReadOnce)
 {
     startStalledOpen();

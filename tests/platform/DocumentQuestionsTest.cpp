@@ -178,17 +178,20 @@ TEST_F(DocumentQuestionsTest, SaveAsKeepsTheTextSafeWhileItsDialogWaitsAndAutosa
     edit(*document, QStringLiteral("Typed just now"));
     QByteArray keptWhileAsked;
     m_dialogs->whileAsking = [&] {
-        keptWhileAsked = recoveryText();
+        keptWhileAsked = recoveryTextHolding("# Typed just now\n");
         // Due while the dialog waits: it leaves the file alone.
         timerOf(*document).fire();
+        landWrites();
     };
     EXPECT_FALSE(m_manager->saveAs(*document));
+    landWrites();
     m_dialogs->whileAsking = nullptr;
     EXPECT_EQ(keptWhileAsked, contentsOf(*document));
     EXPECT_EQ(readFile(file), sermonText);
 
     ASSERT_TRUE(timerOf(*document).active);
     timerOf(*document).fire();
+    landWrites();
     EXPECT_EQ(readFile(file), contentsOf(*document));
 }
 
@@ -228,7 +231,10 @@ TEST_F(DocumentManagerTest, AutosaveGoesOnAfterEveryOutcomeOfSaveAs)
             if (timerOf(*document).active)
                 timerOf(*document).fire();
         };
-        EXPECT_EQ(m_manager->saveAs(*document), outcome == Outcome::Saved);
+        // A write on its way counts: its failure is told when it lands.
+        EXPECT_EQ(
+            m_manager->saveAs(*document), outcome != Outcome::Cancelled && outcome != Outcome::OpenInAnotherWindow);
+        landWrites();
         m_dialogs->whileAsking = nullptr;
         if (outcome == Outcome::Saved)
             edit(*document, QStringLiteral("Typed after Save As"));
@@ -327,13 +333,16 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
         case Way::Autosave:
             // Asked in the notice; Replace given there writes, and finds the second version.
             timerOf(*document).fire();
+            landWrites();
             EXPECT_TRUE(m_dialogs->conflicts.empty());
             changeAgain();
             m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
             ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Overwrite));
+            landWrites();
             break;
         case Way::Save:
-            EXPECT_FALSE(m_manager->save(*document));
+            EXPECT_TRUE(m_manager->save(*document));
+            landWrites();
             break;
         case Way::Close:
             EXPECT_FALSE(m_manager->close(*document));
@@ -353,6 +362,7 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
         // Replace given for the version asked about writes ours over it.
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
         EXPECT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_EQ(m_dialogs->conflicts.size(), asked + 1);
         EXPECT_TRUE(readFile(file).contains("# Ours\n"));
     }
@@ -386,6 +396,8 @@ TEST_P(EveryQuestionTest, AWindowStaysWhileItsQuestionIsOpenAndTheAnswerStillCou
             askToGo(way, *document, *other);
     };
     ask(question, *document);
+    // The questions of a write are asked as it lands.
+    landWrites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_EQ(asked, 1);

@@ -30,6 +30,7 @@ TEST_F(DocumentManagerTest, WordsStillBeingTypedAreKeptForACrash)
     window->type("# Half a sentence\n");
     ASSERT_TRUE(timerOf(*document).isActive());
     timerOf(*document).fire();
+    landWrites();
     // The file waits for the edit to end; the words are safe meanwhile.
     EXPECT_EQ(readFile(file), sermonText);
     EXPECT_EQ(recoveryText(), "# Half a sentence\n");
@@ -37,10 +38,12 @@ TEST_F(DocumentManagerTest, WordsStillBeingTypedAreKeptForACrash)
     // The typing ends without a change: the copy goes.
     window->type(std::nullopt);
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(recoveryFiles().isEmpty());
 
     window->type("# Typed when the power went\n");
     timerOf(*document).fire();
+    landWrites();
     crashManager();
     ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     OpenDocument* recovered = m_manager->documents().front();
@@ -104,6 +107,8 @@ TEST_F(DocumentManagerTest, SteadyTypingIsKeptUpToTheLastSecond)
 TEST_F(DocumentManagerTest, SlowCopiesAreSpacedOutAndStillKeepUpWithTheTyping)
 {
     using namespace std::chrono_literals;
+    // The writer stands for the copy's cost on the test's clock, which only this thread reads.
+    m_manager->setWritesOnCallingThread(true);
     OpenDocument* document = m_manager->newDocument();
     int copies = 0;
     m_manager->setFileWriter([this, &copies](const QString& target, const QByteArray& contents, QString* error) {
@@ -146,10 +151,12 @@ TEST_F(DocumentManagerTest, RecoveryCopyThatCouldNotBeWrittenIsWrittenAtTheNextT
         edit(*document, QStringLiteral("Kept at the second try"));
         m_dialogs->errors.clear();
         write(*document);
+        landWrites();
         EXPECT_FALSE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty()) << name;
         EXPECT_TRUE(recoveryFiles().isEmpty()) << name;
         ASSERT_TRUE(recoveryTimerOf(*document).isActive()) << name;
         recoveryTimerOf(*document).fire();
+        landWrites();
         EXPECT_EQ(recoveryText(), "# Kept at the second try\n") << name;
         EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).isEmpty()) << name;
         EXPECT_TRUE(m_dialogs->errors.isEmpty()) << name;
@@ -166,10 +173,11 @@ TEST_F(DocumentManagerTest, SafetyCopyDueWhileASaveQuestionIsOpenIsWrittenWithin
         { "autosave",
             [this](OpenDocument& document) {
                 timerOf(document).fire();
+                landWrites();
                 EXPECT_NE(diskChangeNotice(document), nullptr);
                 m_dialogs->whileAsking();
             } },
-        { "Save", [this](OpenDocument& document) { EXPECT_FALSE(m_manager->save(document)); } },
+        { "Save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); } },
     };
     for (const auto& [name, save] : saves) {
         SCOPED_TRACE(name);
@@ -185,6 +193,7 @@ TEST_F(DocumentManagerTest, SafetyCopyDueWhileASaveQuestionIsOpenIsWrittenWithin
         };
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
         save(*document);
+        landWrites();
         m_dialogs->whileAsking = {};
         advanceClock(1000ms);
         EXPECT_TRUE(recoveryText().contains(typed));
@@ -197,6 +206,7 @@ TEST_F(DocumentManagerTest, UntitledTextIsKeptAndOfferedBackAfterACrash)
     edit(*document, QStringLiteral("Unsaved Sermon"));
     EXPECT_TRUE(recoveryFiles().isEmpty());
     timerOf(*document).fire();
+    landWrites();
     ASSERT_EQ(recoveryFiles().size(), 1);
 
     crashManager();
@@ -225,6 +235,7 @@ TEST_F(DocumentManagerTest, UntitledTextIsKeptAndOfferedBackAfterACrash)
     // Closing it asks, like any untitled document with text.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
     EXPECT_TRUE(m_manager->close(*recovered));
+    landWrites();
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList { QStringLiteral("Unsaved Sermon") });
     EXPECT_TRUE(recoveryFiles().isEmpty());
     crashManager();
@@ -254,6 +265,7 @@ TEST_F(DocumentManagerTest, RestoredTextGoesBackIntoItsOwnFilesWindowUntilSaved)
     ASSERT_EQ(recoverUnsaved(*m_manager), 1);
     document = m_manager->documents().front();
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_EQ(readFile(file), restoredText);
     EXPECT_FALSE(document->isModified());
     EXPECT_EQ(restoredNotice(*document), nullptr);
@@ -353,6 +365,7 @@ TEST_F(DocumentManagerTest, DiscardingRestoredTextShowsTheFileAsItIsOnDisk)
     writeFile(QStringLiteral("grace.md"), sermonText);
     m_manager->discardRecoveredChanges(*restored);
     waitForReload(*restored);
+    landWrites();
     ASSERT_EQ(m_manager->documents().size(), 1u);
     OpenDocument* shown = m_manager->documents().front();
     EXPECT_EQ(shown->filePath(), file);
@@ -368,9 +381,11 @@ TEST_F(DocumentManagerTest, DiscardingRestoredTextShowsTheFileAsItIsOnDisk)
     EXPECT_EQ(contentsOf(*shown), restoredText);
     EXPECT_TRUE(shown->isModified());
     timerOf(*shown).fire();
+    landWrites();
     EXPECT_EQ(readFile(file), restoredText);
     shown->window()->redoAction()->trigger();
     timerOf(*shown).fire();
+    landWrites();
     EXPECT_EQ(readFile(file), sermonText);
     crashManager();
     EXPECT_EQ(recoverUnsaved(*m_manager), 0);
@@ -393,18 +408,22 @@ TEST_F(DocumentManagerTest, RestoredTextOverAFileChangedSinceWaitsForTheUsersCho
     // Not while typing, not at session end, not by a save without asking first.
     edit(*document, QStringLiteral("Ours"));
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(m_dialogs->conflicts.empty());
     EXPECT_TRUE(recoveryText().contains("# Ours\n"));
     m_manager->saveAllWithoutAsking();
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
-    EXPECT_FALSE(m_manager->save(*document));
+    EXPECT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_EQ(readFile(file), theirs);
 
     notice->trigger(QStringLiteral("Keep Restored Changes"));
+    landWrites();
     EXPECT_EQ(restoredNotice(*document), nullptr);
     waitForReload(*document);
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(readFile(file).contains("# Ours\n"));
     EXPECT_FALSE(document->isModified());
     EXPECT_TRUE(recoveryFolderEntries().isEmpty());
@@ -439,6 +458,7 @@ TEST_F(DocumentManagerTest, RestoredTextOfAFileThatIsGoneOpensOnItsOwn)
     EXPECT_EQ(restoredNotice(*document), nullptr);
     m_dialogs->savePaths = { file };
     ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->suggestedPaths, QStringList({ file }));
     EXPECT_EQ(readFile(file), restoredText);
     EXPECT_TRUE(recoveryFolderEntries().isEmpty());
@@ -502,6 +522,7 @@ TEST_F(DocumentManagerTest, SessionEndRemovesAnOutdatedCopyOnceWrittenAndKeepsIt
     failWritesTo(file);
     edit(*document, QStringLiteral("First"));
     timerOf(*document).fire();
+    landWrites();
     ASSERT_TRUE(recoveryText().contains("# First\n"));
 
     m_manager->setFileWriter(&writeFileAtomically);
@@ -513,6 +534,7 @@ TEST_F(DocumentManagerTest, SessionEndRemovesAnOutdatedCopyOnceWrittenAndKeepsIt
     failWritesTo(file);
     edit(*document, QStringLiteral("Third"));
     timerOf(*document).fire();
+    landWrites();
     edit(*document, QStringLiteral("Fourth"));
     m_manager->saveAllWithoutAsking();
     EXPECT_TRUE(m_keptWhenWriteFailed.contains("# Third\n"));
@@ -534,7 +556,9 @@ TEST_F(DocumentManagerTest, AfterReplacingAFileChangedOnDiskSessionEndWritesInPl
         { "autosave",
             [this](OpenDocument& document) {
                 timerOf(document).fire();
+                landWrites();
                 EXPECT_TRUE(answerDiskChangeNotice(document, DocumentDialogs::ConflictChoice::Overwrite));
+                landWrites();
             },
             0 },
         { "save", [this](OpenDocument& document) { EXPECT_TRUE(m_manager->save(document)); }, 1 },
@@ -549,6 +573,7 @@ TEST_F(DocumentManagerTest, AfterReplacingAFileChangedOnDiskSessionEndWritesInPl
         edit(*document, QStringLiteral("Replaced"));
         m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Overwrite };
         c.save(*document);
+        landWrites();
         ASSERT_EQ(m_dialogs->conflicts.size(), c.boxes);
         ASSERT_TRUE(readFile(file).contains("# Replaced\n"));
 
@@ -578,6 +603,7 @@ TEST_F(DocumentManagerTest, SessionEndNeverWritesOverAFileWhoseChangeQuestionWas
             m_manager->saveAllWithoutAsking();
         };
         timerOf(*document).fire();
+        landWrites();
         if (isAnswered) {
             ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Cancel));
         } else {
@@ -615,6 +641,7 @@ TEST_F(DocumentManagerTest, RecoveryTakesOnlyItsOwnCopiesAndDeletesOnlyEmptyOnes
     ASSERT_EQ(m_manager->documents().size(), 1u);
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
     EXPECT_TRUE(m_manager->close(*m_manager->documents().front()));
+    landWrites();
     EXPECT_EQ(readFile(path(QStringLiteral("recovery/Notes.md"))), sermonText);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("recovery/blank.md"))));
     EXPECT_EQ(recoverUnsaved(*m_manager), 0);
@@ -625,6 +652,7 @@ TEST_F(DocumentManagerTest, SafetyCopyIsNeverASermonsFile)
     OpenDocument* document = m_manager->newDocument();
     edit(*document, QStringLiteral("Only here"));
     recoveryTimerOf(*document).fire();
+    landWrites();
     ASSERT_EQ(recoveryFiles().size(), 1);
     const QString copy = path(QStringLiteral("recovery/") + recoveryFiles().front());
 
@@ -632,8 +660,11 @@ TEST_F(DocumentManagerTest, SafetyCopyIsNeverASermonsFile)
     // and the text stays where it was.
     ASSERT_TRUE(QFile::link(copy, path(QStringLiteral("link.md"))));
     m_dialogs->savePaths = { copy, path(QStringLiteral("recovery/Mine.md")), path(QStringLiteral("link.md")) };
-    for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_FALSE(m_manager->saveAs(*document)) << attempt;
+    // Each on its way, and refused by the write's job, which looks the folders up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_TRUE(m_manager->saveAs(*document)) << attempt;
+        landWrites();
+    }
     ASSERT_EQ(m_dialogs->errors.size(), 3);
     EXPECT_TRUE(m_dialogs->errors.front().contains(QDir::toNativeSeparators(path(QStringLiteral("recovery")))));
     EXPECT_TRUE(document->isUntitled());

@@ -114,6 +114,7 @@ TEST_F(DocumentManagerTest, TheSafetyCopyNoticeSaysWhyAndWhatToDo)
             ASSERT_NE(document, nullptr);
             edit(*document, QStringLiteral("Nowhere else"));
             recoveryTimerOf(*document).fire();
+            landWrites();
             EXPECT_EQ(lookedAt, m_manager->recoveryFolder());
             const NoticeBar* notice = document->window()->notice(DocumentManager::copyFailedNotice);
             ASSERT_NE(notice, nullptr);
@@ -125,6 +126,7 @@ TEST_F(DocumentManagerTest, TheSafetyCopyNoticeSaysWhyAndWhatToDo)
                 m_dialogs->savePaths = { path(QStringLiteral("nowhere-else.md")) };
                 EXPECT_TRUE(
                     document->window()->notice(DocumentManager::copyFailedNotice)->trigger(QStringLiteral("Save As…")));
+                landWrites();
                 EXPECT_TRUE(readFile(path(QStringLiteral("nowhere-else.md"))).contains("# Nowhere else\n"));
                 EXPECT_FALSE(document->hasUnsavedChanges());
             }

@@ -45,25 +45,30 @@ TEST_F(DocumentVersionsTest, RevertPutsBackTheOpenedTextAndDetailsAsOneUndoableS
     QAction* revert = document->window()->revertAction();
     EXPECT_FALSE(revert->isEnabled());
     EXPECT_FALSE(m_manager->revertToOpenedVersion(*document));
+    landWrites();
     EXPECT_TRUE(m_dialogs->revertQuestions.isEmpty());
 
     edit(*document, QStringLiteral("Changed"));
     setSeries(*document, QStringLiteral("Signs"));
     timerOf(*document).fire();
+    landWrites();
     const QByteArray changed = contentsOf(*document);
     ASSERT_EQ(readFile(file), changed);
     EXPECT_TRUE(revert->isEnabled());
 
     // Cancelled: nothing changes.
     EXPECT_FALSE(m_manager->revertToOpenedVersion(*document));
+    landWrites();
     EXPECT_EQ(m_dialogs->revertQuestions, QStringList({ QStringLiteral("grace.md") }));
     EXPECT_EQ(contentsOf(*document), changed);
 
     m_dialogs->revertChoice = true;
     EXPECT_TRUE(m_manager->revertToOpenedVersion(*document));
+    landWrites();
     EXPECT_EQ(contentsOf(*document), written(sermonText));
     EXPECT_FALSE(revert->isEnabled());
     timerOf(*document).fire();
+    landWrites();
     EXPECT_EQ(readFile(file), written(sermonText));
 
     document->window()->undoAction()->trigger();
@@ -105,6 +110,7 @@ TEST_F(DocumentVersionsTest, OpenedVersionOutlivesACrashAndGoesWithTheWindow)
     EXPECT_EQ(QFileInfo(kept.path()).dir(), QFileInfo(m_manager->recoveryFolder()).dir());
     edit(*document, QStringLiteral("Before the crash"));
     timerOf(*document).fire();
+    landWrites();
     ASSERT_TRUE(readFile(file).contains("# Before the crash\n"));
 
     crashManager();
@@ -125,6 +131,7 @@ TEST_F(DocumentVersionsTest, OpenedVersionOutlivesACrashAndGoesWithTheWindow)
     EXPECT_EQ(contentsOf(*document), written(sermonText));
 
     EXPECT_TRUE(m_manager->close(*document));
+    landWrites();
     EXPECT_EQ(readFile(file), written(sermonText));
     EXPECT_TRUE(kept.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(recoveryFolderEntries().isEmpty());
@@ -139,6 +146,7 @@ TEST_F(DocumentVersionsTest, OpenedVersionIsKeptOnceAnotherProgramIsFoundToHaveC
     writeFile(QStringLiteral("grace.md"), "# Theirs\n");
     edit(*document, QStringLiteral("Ours"));
     timerOf(*document).fire();
+    landWrites();
     ASSERT_NE(diskChangeNotice(*document), nullptr);
 
     document = crashThenRevert(file);
@@ -168,6 +176,7 @@ TEST_F(DocumentVersionsTest, RestoredSermonRevertsToTheOpenedFileWithTheRestored
                     return before;
                 edit(*before, QStringLiteral("Saved over"));
                 timerOf(*before).fire();
+                landWrites();
                 EXPECT_TRUE(readFile(file).contains("# Saved over\n"));
                 // Typed into the window open already.
                 crashWhileTyping(file, restoredText);
@@ -204,6 +213,7 @@ TEST_F(DocumentVersionsTest, ReloadTakesTheFilesTextAndLeavesOursOneUndoAway)
     writeFile(QStringLiteral("grace.md"), theirs);
 
     timerOf(*document).fire();
+    landWrites();
     ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Reload));
     waitForReload(*document);
     EXPECT_EQ(contentsOf(*document), written(theirs));
@@ -216,6 +226,7 @@ TEST_F(DocumentVersionsTest, ReloadTakesTheFilesTextAndLeavesOursOneUndoAway)
     EXPECT_TRUE(document->isModified());
     // Brought back on purpose, ours is saved over theirs without asking again.
     timerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(m_dialogs->conflicts.empty());
     EXPECT_EQ(diskChangeNotice(*document), nullptr);
     EXPECT_EQ(readFile(file), ours);
@@ -247,6 +258,7 @@ TEST_F(DocumentVersionsTest, AFileThatCannotBeReloadedIsReportedAndOursStays)
         // Spoilt while the notice waits.
         m_dialogs->errors.clear();
         timerOf(*document).fire();
+        landWrites();
         c.spoil(file);
         ASSERT_TRUE(answerDiskChangeNotice(*document, DocumentDialogs::ConflictChoice::Reload));
         waitForReload(*document);
@@ -261,6 +273,7 @@ TEST_F(DocumentVersionsTest, AFileThatCannotBeReloadedIsReportedAndOursStays)
         const size_t asked = m_dialogs->conflicts.size();
         edit(*document, QStringLiteral("Ours still"));
         timerOf(*document).fire();
+        landWrites();
         EXPECT_FALSE(readFile(file).contains("# Ours"));
         EXPECT_EQ(m_dialogs->conflicts.size(), asked);
     }

@@ -1,6 +1,8 @@
 #include "DocumentManagerFixture.h"
 #include "support/HeldWriter.h"
 
+#include <QPointer>
+
 #include <vector>
 
 // The writer thread: a write held on its way to the disk while the user goes on.
@@ -214,6 +216,168 @@ TEST_F(DocumentWriterThreadTest, LeavingWhileAWriteIsHeldKeepsTheWordsInTheRecov
         ASSERT_TRUE(m_manager->waitForWrites());
         EXPECT_EQ(recoveryText(), words);
     }
+}
+
+// Words still in the editor when an autosave writes the file, the typing then paused: the
+// autosave's landing leaves their safety copy, so a crash during the pause loses none. The
+// sermon either holds an edit to write, or is as its file stands (an existing point typed
+// into, so there is nothing to write).
+TEST_F(DocumentWriterThreadTest, AnAutosavesLandingKeepsTheSafetyCopyOfWordsStillBeingTyped)
+{
+    m_held->release();
+    for (const bool isEdited : { true, false }) {
+        SCOPED_TRACE(isEdited ? "with an edit to write" : "nothing to write");
+        crashManager();
+        QDir(path(QStringLiteral("recovery"))).removeRecursively();
+        writeFile(QStringLiteral("grace.md"), sermonText);
+        m_manager->setWindowFactory([](OpenDocument& document) { return new TypingWindow(document); });
+        OpenDocument* document = m_manager->open(m_file);
+        ASSERT_NE(document, nullptr);
+        if (isEdited)
+            edit(*document, QStringLiteral("A new point"));
+        const QByteArray typed = contentsOf(*document).replace("Sub a", "Sub a, and words still being typed");
+        static_cast<TypingWindow*>(document->window())->type(typed);
+        timerOf(*document).fire();
+        landWrites();
+        EXPECT_EQ(readFile(m_file), isEdited ? contentsOf(*document) : sermonText);
+        EXPECT_EQ(recoveryText(), typed);
+        // The words being typed keep the window edited.
+        EXPECT_TRUE(document->isModified());
+
+        crashManager();
+        ASSERT_EQ(recoverUnsaved(*m_manager), 1);
+        EXPECT_EQ(contentsOf(*m_manager->documents().front()), typed);
+    }
+}
+
+// A save asked with nothing to write lands after keys came: the window stays edited and the
+// copy keeps them. The save waits its turn behind the opened version's copy.
+TEST_F(DocumentWriterThreadTest, ASaveWithNothingToWriteLandingAfterKeysLeavesThemEditedAndKept)
+{
+    const QString versions = m_manager->openedVersionsFolder();
+    m_held = std::make_unique<HeldWriter>(
+        [versions](const QString& path) { return path.startsWith(versions); }, &writeFileAtomically);
+    m_manager->setFileWriter(m_held->writer());
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Mercy"));
+    edit(*document, QStringLiteral("Grace"));
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+    edit(*document, QStringLiteral("Typed before it landed"));
+
+    m_held->release();
+    landWrites();
+    EXPECT_TRUE(document->isModified());
+    EXPECT_EQ(readFile(m_file), sermonText);
+    EXPECT_EQ(recoveryText(), contentsOf(*document));
+}
+
+// Text undone back to what the file held while a save of other text is under way: the file may
+// hold that other text by now, so the copy stays until the save has landed.
+TEST_F(DocumentWriterThreadTest, TheSafetyCopyStaysWhileASaveMayStillChangeTheFile)
+{
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Being written"));
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+    document->undoManager().undo();
+    recoveryTimerOf(*document).fire();
+    // The copies' queue is done; the held save is not.
+    EXPECT_FALSE(m_manager->waitForWrites(std::chrono::milliseconds(200)));
+    EXPECT_EQ(recoveryText(), written(sermonText));
+
+    m_held->release();
+    landWrites();
+    EXPECT_TRUE(readFile(m_file).contains("# Being written\n"));
+    EXPECT_TRUE(document->isModified());
+    EXPECT_EQ(recoveryText(), written(sermonText));
+}
+
+// Closing a new sermon while its Save As is held: the window waits for the write. Written, it
+// closes with nothing asked and no copy left; failed, the close asks as for any unsaved text
+// and the words stay in the window and the copy.
+TEST_F(DocumentWriterThreadTest, ACloseWaitsForTheSaveAsUnderWayAndGoesOnAsItLands)
+{
+    const QString chosen = path(QStringLiteral("chosen.md"));
+    for (const bool isWritten : { true, false }) {
+        SCOPED_TRACE(isWritten ? "written" : "failed");
+        crashManager();
+        QFile::remove(chosen);
+        QDir(path(QStringLiteral("recovery"))).removeRecursively();
+        const FileWriter next = [isWritten, chosen](const QString& target, const QByteArray& contents, QString* error) {
+            if (target != chosen || isWritten)
+                return writeFileAtomically(target, contents, error);
+            *error = QStringLiteral("disk full");
+            return false;
+        };
+        m_held = std::make_unique<HeldWriter>([chosen](const QString& path) { return path == chosen; }, next);
+        m_manager->setFileWriter(m_held->writer());
+        OpenDocument* document = m_manager->newDocument();
+        edit(*document, QStringLiteral("Never saved before"));
+        const QByteArray words = contentsOf(*document);
+        m_dialogs->savePaths = { chosen };
+        ASSERT_TRUE(m_manager->saveAs(*document));
+        m_held->waitUntilHolding();
+
+        QPointer<OpenDocument> guard(document);
+        m_dialogs->leaveAnswers = { false };
+        m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
+        EXPECT_FALSE(m_manager->close(*document));
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(recoveryText(), words);
+
+        m_held->release();
+        landWrites();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        landWrites();
+        EXPECT_EQ(guard.isNull(), isWritten);
+        EXPECT_EQ(readFile(chosen), isWritten ? words : QByteArray());
+        EXPECT_EQ(recoveryText(), isWritten ? QByteArray() : words);
+        EXPECT_EQ(m_dialogs->saveQuestions.size(), isWritten ? 0 : 1);
+        m_dialogs->saveQuestions.clear();
+    }
+}
+
+// Two writes of a closing window are held, its file's and its safety copy's: the first to land
+// does not close it, the second does.
+TEST_F(DocumentWriterThreadTest, AWindowWaitingForItsWritesClosesOnlyOnceTheLastHasLanded)
+{
+    const QString recovery = m_manager->recoveryFolder();
+    HeldWriter copies([recovery](const QString& path) { return path.startsWith(recovery); }, m_held->writer());
+    m_manager->setFileWriter(copies.writer());
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Being written"));
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+    edit(*document, QStringLiteral("Being written, and kept"));
+    recoveryTimerOf(*document).fire();
+    copies.waitUntilHolding();
+
+    QPointer<OpenDocument> guard(document);
+    m_dialogs->leaveAnswers = { false };
+    EXPECT_FALSE(m_manager->close(*document));
+    const QStringList asked = m_dialogs->stillBeingWritten;
+
+    copies.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recoveryFiles().isEmpty(); }, 5000));
+    EXPECT_FALSE(m_manager->waitForWrites(std::chrono::milliseconds(200)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(m_dialogs->stillBeingWritten, asked);
+
+    m_held->release();
+    landWrites();
+    QCoreApplication::processEvents();
+    // Closing saved the last words too.
+    landWrites();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(readFile(m_file).contains("# Being written, and kept\n"));
+    EXPECT_TRUE(recoveryFiles().isEmpty());
 }
 
 } // namespace

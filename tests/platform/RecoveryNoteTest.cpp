@@ -24,6 +24,7 @@ TEST_F(DocumentManagerTest, RestoredWordsGoBackToTheirOwnFileWhateverItsName)
         EXPECT_EQ(contentsOf(*document), restoredText);
 
         ASSERT_TRUE(m_manager->save(*document));
+        landWrites();
         EXPECT_EQ(readFile(file), restoredText);
         EXPECT_EQ(readFile(other), "# Someone else's\n");
         EXPECT_TRUE(m_manager->close(*document));
@@ -108,11 +109,13 @@ TEST_F(DocumentManagerTest, ANoteThatCouldNotBeWrittenIsReportedAndWrittenAtTheN
     });
     edit(*document, QStringLiteral("Noted"));
     recoveryTimerOf(*document).fire();
+    landWrites();
     EXPECT_TRUE(noticeText(*document, DocumentManager::copyFailedNotice).contains(QStringLiteral("disk full")));
     ASSERT_TRUE(recoveryTimerOf(*document).isActive());
 
     isNoteRefused = false;
     recoveryTimerOf(*document).fire();
+    landWrites();
     EXPECT_FALSE(recoveryTimerOf(*document).isActive());
     crashManager();
     ASSERT_EQ(recoverUnsaved(*m_manager), 1);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -17,7 +18,14 @@ namespace kestrion::test {
 class HeldWriter {
 public:
     explicit HeldWriter(QString held)
-        : m_held(std::move(held))
+        : m_isHeld([held = std::move(held)](const QString& path) { return path == held; })
+    {
+    }
+
+    // Holds the writes of every file isHeld names, then writes through next.
+    HeldWriter(std::function<bool(const QString& path)> isHeld, FileWriter next)
+        : m_isHeld(std::move(isHeld))
+        , m_next(std::move(next))
     {
     }
 
@@ -26,14 +34,14 @@ public:
         return [this](const QString& path, const QByteArray& contents, QString* error) {
             {
                 std::unique_lock lock(m_mutex);
-                if (path == m_held) {
+                if (m_isHeld(path)) {
                     ++m_entered;
                     m_changed.notify_all();
                     m_changed.wait(lock, [this] { return m_isReleased; });
                     m_written.push_back(contents);
                 }
             }
-            return writeFileAtomically(path, contents, error);
+            return m_next(path, contents, error);
         };
     }
 
@@ -59,7 +67,8 @@ public:
     }
 
 private:
-    const QString m_held;
+    const std::function<bool(const QString& path)> m_isHeld;
+    const FileWriter m_next = &writeFileAtomically;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_entered = 0;
