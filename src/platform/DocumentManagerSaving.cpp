@@ -262,15 +262,20 @@ DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, c
         return landChangeOnDisk(document, request, outcome, result);
     case SaveOutcome::Kind::Failed:
         return landFailedSave(document, request, outcome);
-    case SaveOutcome::Kind::InRecoveryFolder:
-        reportOver(document,
-            tr("Sermons cannot be saved in “%1”: Kestrion keeps its safety copies of unsaved sermons there. "
-               "Choose another folder.")
-                .arg(QDir::toNativeSeparators(request.recoveryFolder)));
+    case SaveOutcome::Kind::InRecoveryFolder: {
+        const QString message
+            = tr("Sermons cannot be saved in “%1”: Kestrion keeps its safety copies of unsaved sermons there. "
+                 "Choose another folder.")
+                  .arg(QDir::toNativeSeparators(request.recoveryFolder));
+        if (isLate(request))
+            reportFailedSave(document, message);
+        else
+            reportOver(document, message);
         // The text waits for its autosave in place as before.
         if (document.hasUnsavedChanges())
             documentChanged(document);
         return WriteResult::Failed;
+    }
     case SaveOutcome::Kind::Written:
         break;
     }

@@ -133,3 +133,30 @@ TEST_F(DocumentManagerTest, TheSafetyCopyNoticeSaysWhyAndWhatToDo)
         }
     }
 }
+
+// Save As into the folder of the safety copies is refused once the write's job has looked: over
+// the command while the user waits, in a notice once they typed on.
+TEST_F(DocumentManagerTest, SaveAsIntoTheRecoveryFolderIsRefusedWhereTheUserLooks)
+{
+    for (const bool typesOn : { false, true }) {
+        SCOPED_TRACE(typesOn);
+        makeManager();
+        m_manager->setWritesOnCallingThread(false);
+        const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+        OpenDocument* document = m_manager->open(file);
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Ours"));
+        ASSERT_TRUE(QDir().mkpath(m_manager->recoveryFolder()));
+        m_dialogs->savePaths = { path(QStringLiteral("recovery/chosen.md")) };
+        EXPECT_TRUE(m_manager->saveAs(*document));
+        if (typesOn)
+            typeAKey();
+        ASSERT_TRUE(m_manager->waitForWrites());
+        const QString notice = noticeText(*document, DocumentManager::saveFailedNotice);
+        EXPECT_EQ(m_dialogs->errors.size(), typesOn ? 0 : 1);
+        EXPECT_EQ(notice.startsWith(QStringLiteral("Sermons cannot be saved in")), typesOn) << notice.toStdString();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("recovery/chosen.md"))));
+        EXPECT_TRUE(document->hasUnsavedChanges());
+        m_dialogs->errors.clear();
+    }
+}
