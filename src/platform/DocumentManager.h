@@ -9,9 +9,9 @@
 #include "platform/FileRead.h"
 #include "platform/FileWriteQueue.h"
 #include "platform/FileWriter.h"
-#include "platform/NoticeAction.h"
 #include "platform/FolderAnswers.h"
 #include "platform/FolderTrouble.h"
+#include "platform/NoticeAction.h"
 #include "platform/RecentDocuments.h"
 
 #include <QObject>
@@ -490,6 +490,9 @@ private:
     // after the user went on working): it comes forward with the keyboard, unless the user is
     // working in another window of ours, which then keeps it and says the file has opened.
     void present(DocumentWindow& window);
+    // Whether a window that opens now leaves the keyboard where it is: the user went on
+    // working since asking, or nobody asked here and a sermon window has it.
+    bool leavesKeyboard(const QWidget& opening, const std::optional<quint64>& askedAt, bool isUnasked) const;
     QWidget* parentFor(const OpenDocument& document) const;
     bool openChosenFiles(QWidget* parent);
     // Save As without the check for a busy document, for the questions that offer it.
@@ -506,6 +509,9 @@ private:
     // The user's presses when what is opening now was asked for; none for a command that
     // opens at once.
     std::optional<quint64> m_openAskedAt;
+    // What is opening now nobody asked for here (a later launch's file, a restored sermon): it
+    // never takes the keyboard from a sermon window, however long the user has paused.
+    bool m_isOpeningUnasked = false;
     std::function<FolderTrouble(const QString& folder)> m_folderTroubleLookup = &folderTroubleOf;
     // Sermons and the versions they opened with, in the order asked.
     FileWriteQueue m_writeQueue;

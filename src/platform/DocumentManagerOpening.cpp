@@ -25,7 +25,7 @@ void DocumentManager::startOpening(const QString& path, std::function<void(OpenD
             continue;
         if (done)
             pending.done.push_back(std::move(done));
-        if (pending.window) {
+        if (pending.window && !leavesKeyboard(*pending.window, {}, request == OpenRequest::FromLaterLaunch)) {
             pending.window->raise();
             pending.window->activateWindow();
         }
@@ -69,8 +69,7 @@ void DocumentManager::showOpeningWindow(quint64 id)
     connect(quit, &QAction::triggered, this, &DocumentManager::quit, Qt::QueuedConnection);
     window->addAction(quit);
     // Never over a window the user went on typing in since: it shows, but that one keeps the keyboard.
-    QWidget* active = QApplication::activeWindow();
-    if (active && isLate(pending->inputSerial)) {
+    if (leavesKeyboard(*window, pending->inputSerial, pending->request == OpenRequest::FromLaterLaunch)) {
         UnaskedWindow::show(*window, false);
         return;
     }
@@ -94,8 +93,10 @@ void DocumentManager::finishOpening(quint64 id, std::optional<FileRead> read)
         open.window->deleteLater();
     }
     const std::optional<quint64> wasAskedAt = std::exchange(m_openAskedAt, open.inputSerial);
+    const bool wasUnasked = std::exchange(m_isOpeningUnasked, open.request == OpenRequest::FromLaterLaunch);
     OpenDocument* document = read && !m_isQuitting ? openRead(open.path, *read, open.request) : nullptr;
     m_openAskedAt = wasAskedAt;
+    m_isOpeningUnasked = wasUnasked;
     const QPointer<OpenDocument> guard(document);
     for (const std::function<void(OpenDocument*)>& done : open.done)
         done(guard);

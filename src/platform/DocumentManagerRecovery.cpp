@@ -58,8 +58,10 @@ void DocumentManager::recoverCopies(std::vector<std::unique_ptr<RecoveryCopy>> l
         const QString origin = copy->originPath();
         if (origin.isEmpty()) {
             const std::optional<quint64> wasAskedAt = std::exchange(m_openAskedAt, askedAt);
+            const bool wasUnasked = std::exchange(m_isOpeningUnasked, true);
             recover(std::move(copy), FileRead());
             m_openAskedAt = wasAskedAt;
+            m_isOpeningUnasked = wasUnasked;
             continue;
         }
         const auto same = std::find_if(byOrigin.begin(), byOrigin.end(),
@@ -78,9 +80,11 @@ void DocumentManager::recoverCopies(std::vector<std::unique_ptr<RecoveryCopy>> l
         const QString origin = copies->front()->originPath();
         const auto deliver = [this, copies, askedAt](FileRead read) {
             const std::optional<quint64> wasAskedAt = std::exchange(m_openAskedAt, askedAt);
+            const bool wasUnasked = std::exchange(m_isOpeningUnasked, true);
             for (std::unique_ptr<RecoveryCopy>& copy : *copies)
                 recover(std::move(copy), read);
             m_openAskedAt = wasAskedAt;
+            m_isOpeningUnasked = wasUnasked;
             Q_EMIT openingFinished();
             if (--m_recoveriesUnderWay == 0)
                 Q_EMIT recoveryFinished();

@@ -180,13 +180,22 @@ void DocumentManager::reportOpenFailure(const QString& message, OpenRequest requ
     m_dialogs->showMessageAside(message);
 }
 
+bool DocumentManager::leavesKeyboard(
+    const QWidget& opening, const std::optional<quint64>& askedAt, bool isUnasked) const
+{
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == &opening)
+        return false;
+    // A pause in the typing is no sign the user is done with that window.
+    const DocumentWindow* typedIn = activeDocumentWindow();
+    return isLate(askedAt) || (isUnasked && typedIn && typedIn != &opening);
+}
+
 void DocumentManager::present(DocumentWindow& window)
 {
     if (!m_showsWindows)
         return;
-    QWidget* active = QApplication::activeWindow();
-    const bool isWorkingElsewhere = active && active != &window && isLate(m_openAskedAt);
-    if (!isWorkingElsewhere) {
+    if (!leavesKeyboard(window, m_openAskedAt, m_isOpeningUnasked)) {
         if (window.isMinimized())
             window.showNormal();
         window.show();

@@ -30,11 +30,17 @@ protected:
     void SetUp() override
     {
         DocumentManagerTest::SetUp();
-        makeManager(std::make_unique<WidgetDocumentDialogs>());
         preferences = std::make_unique<Preferences>(std::make_unique<SettingsStore>(path(QStringLiteral("prefs.ini"))));
+        file = writeFile(QStringLiteral("grace.md"), "# Grace\n\nOpening story\n");
+        openSermon();
+    }
+
+    // A manager with the dialogs the user sees, and the sermon's window in front.
+    void openSermon()
+    {
+        makeManager(std::make_unique<WidgetDocumentDialogs>());
         m_manager->setWindowFactory(
             [this](OpenDocument& document) { return new SermonWindow(document, *preferences); });
-        file = writeFile(QStringLiteral("grace.md"), "# Grace\n\nOpening story\n");
         document = m_manager->open(file);
         ASSERT_NE(document, nullptr);
         window = qobject_cast<SermonWindow*>(document->window());
@@ -164,16 +170,90 @@ TEST_F(UnaskedReportsTest, AFileThatOpensWhileTheUserTypesElsewhereTakesNoKey)
     }
 }
 
-// Nothing typed since: the file's window comes forward with the keyboard, as a desktop brings
-// a file the user opened.
-TEST_F(UnaskedReportsTest, AFileThatOpensWhileTheUserWaitsComesForwardWithTheKeyboard)
+// A later launch's file that comes while the user pauses in their typing: neither its Opening
+// window nor its own takes the keyboard, and the keys typed once it is there land in the point.
+TEST_F(UnaskedReportsTest, ALaterLaunchsFileTakesNoKeyDuringAPauseInTheTyping)
 {
     m_manager->setShowsWindows(true);
-    const QString other = writeFile(QStringLiteral("hope.md"), "# Hope\n");
+    m_manager->setOpeningWindowDelay(std::chrono::milliseconds(0));
+    test::Stalling<FileRead> reader;
+    m_manager->setFileReader(reader.with(&FileRead::of));
+    const QString other = writeFile(QStringLiteral("stalled.md"), "# Hope\n");
+    canvas().beginEditingNode(document->document().root()->id(), false);
+    ASSERT_NE(canvas().nodeEditor(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas().nodeEditor()->isAncestorOf(QApplication::focusWidget()); }));
+    type(QStringLiteral("zebra"));
     m_manager->startOpening(other, {}, DocumentManager::OpenRequest::FromLaterLaunch);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QWidget* waiting = m_manager->openingWindow(other);
+        return waiting && waiting->isVisible();
+    }));
+    // Handed over once more meanwhile.
+    m_manager->startOpening(other, {}, DocumentManager::OpenRequest::FromLaterLaunch);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    reader.state->release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager->documents().size() == 2; }));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(m_manager->documents().back()->window()));
-    EXPECT_EQ(window->notice(DocumentManager::openedBehindNotice + m_manager->documents().back()->filePath()), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_NE(window->notice(DocumentManager::openedBehindNotice + m_manager->documents().back()->filePath()), nullptr);
+    type(QStringLiteral(" alpha"));
+    ASSERT_NE(canvas().nodeEditor(), nullptr);
+    EXPECT_TRUE(canvas().nodeEditor()->text().contains(QStringLiteral("zebra alpha")))
+        << canvas().nodeEditor()->text().toStdString();
+}
+
+// A sermon restored from what a crash left, whose file answers only once the user works in
+// another sermon, comes behind it, and the keys typed in a pause before land in the point.
+TEST_F(UnaskedReportsTest, ARestoredSermonTakesNoKeyFromTheSermonBeingTypedIn)
+{
+    crashWhileTyping(writeFile(QStringLiteral("stalled.md"), "# Hope\n"), "# Hope\n\nTyped before the crash\n");
+    openSermon();
+    m_manager->setShowsWindows(true);
+    test::Stalling<FileRead> reader;
+    m_manager->setFileReader(reader.with(&FileRead::of));
+    canvas().beginEditingNode(document->document().root()->id(), false);
+    ASSERT_NE(canvas().nodeEditor(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas().nodeEditor()->isAncestorOf(QApplication::focusWidget()); }));
+    type(QStringLiteral("zebra"));
+    m_manager->recoverUnsavedDocuments();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }));
+    reader.state->release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager->isRecovering(); }));
+    ASSERT_EQ(m_manager->documents().size(), 2u);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    type(QStringLiteral(" alpha"));
+    ASSERT_NE(canvas().nodeEditor(), nullptr);
+    EXPECT_TRUE(canvas().nodeEditor()->text().contains(QStringLiteral("zebra alpha")))
+        << canvas().nodeEditor()->text().toStdString();
+}
+
+// A file the user waits for, or a later launch's while no sermon window has the keyboard (the
+// user opened it from another program): its window comes forward with the keyboard, as a
+// desktop brings a file the user opened.
+TEST_F(UnaskedReportsTest, AFileThatOpensWhileTheUserWaitsComesForwardWithTheKeyboard)
+{
+    using Request = DocumentManager::OpenRequest;
+    for (const Request request : { Request::ByUser, Request::FromLaterLaunch }) {
+        SCOPED_TRACE(int(request));
+        m_manager->setShowsWindows(true);
+        // Where a later launch's file is opened from.
+        QWidget elsewhere;
+        if (request == Request::FromLaterLaunch) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        const QString other = writeFile(QStringLiteral("hope.md"), "# Hope\n");
+        m_manager->startOpening(other, {}, request);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager->documents().size() == 2; }));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_manager->documents().back()->window()));
+        EXPECT_EQ(
+            window->notice(DocumentManager::openedBehindNotice + m_manager->documents().back()->filePath()), nullptr);
+        TearDown();
+        SetUp();
+    }
 }
 
 enum class Report {
