@@ -1,9 +1,13 @@
 #include "support/TestFolders.h"
 #include "support/AnotherUser.h"
+#include "support/SharedFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,9 +19,20 @@
 #include <unistd.h>
 
 using kestrion::test::AnotherUser;
+using kestrion::test::SharedFolder;
 using kestrion::test::TestFolders;
 
 namespace {
+
+// The number of a process that has ended, reaped.
+pid_t endedProcess()
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    EXPECT_EQ(::waitpid(ended, nullptr, 0), ended);
+    return ended;
+}
 
 // Settings, recovery copies, sockets and temporary files of the code under test stay out of
 // the user's home and session, and go with the run.
@@ -55,11 +70,7 @@ TEST(TestFoldersTest, OnlyThisUsersFoldersOfRunsThatEndedAreRemoved)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    // A process that has ended, reaped.
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const pid_t ended = endedProcess();
     const auto make = [&folder](const QString& name) {
         EXPECT_TRUE(QDir().mkpath(folder.filePath(name + QStringLiteral("/tmp/KestrionTests-a"))));
         return name;
@@ -88,6 +99,58 @@ TEST(TestFoldersTest, OnlyThisUsersFoldersOfRunsThatEndedAreRemoved)
     EXPECT_TRUE(QFileInfo(folder.filePath(link)).isSymLink());
     for (const QString& name : kept)
         EXPECT_TRUE(QFileInfo(folder.filePath(name)).isDir()) << name.toStdString();
+}
+
+TEST(TestFoldersTest, ASharedFolderThatACrashedTestLeftGoesAtTheNextRunsStart)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t crashed = ::fork();
+    if (crashed == 0) {
+        // Never removed: the process ends as a crash ends it.
+        const auto* folder = new SharedFolder;
+        const QByteArray path = QFile::encodeName(folder->path());
+        ::_exit(::write(pipe[1], path.constData(), size_t(path.size())) == path.size() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    QFile said;
+    ASSERT_TRUE(said.open(pipe[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QString path = QFile::decodeName(said.readAll());
+    int status = 0;
+    ASSERT_EQ(::waitpid(crashed, &status, 0), crashed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+
+    TestFolders::removeFoldersOfEndedRuns(TestFolders::shared());
+    EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// A run of this program, as ctest starts it in the user's temporary folder, here one with a
+// long name, as a deep TMPDIR has.
+TEST(TestFoldersTest, ARunRemovesWhatRunsThatEndedLeftAndLeavesTheTemporaryFolderAsItFoundIt)
+{
+    QTemporaryDir temporary(QDir::temp().filePath(QStringLiteral("a-temporary-folder-as-deep-as-some-are-XXXXXX")));
+    ASSERT_TRUE(temporary.isValid());
+    const QString name = QStringLiteral("kestrion-tests-%1-abcdef").arg(endedProcess());
+    const QStringList left = { temporary.filePath(name), TestFolders::shared() + u'/' + name };
+    for (const QString& folder : left)
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/tmp/KestrionTests-a")));
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KESTRION_TEST_FOLDERS"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_list_tests") });
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    for (const QString& folder : left) {
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+        QDir(folder).removeRecursively();
+    }
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
 }
 
 } // namespace

@@ -73,6 +73,8 @@ TestFolders::TestFolders()
         return;
     }
     removeFoldersOfEndedRuns(QDir::tempPath());
+    if (QDir(QDir::tempPath()) != QDir(shared()))
+        removeFoldersOfEndedRuns(shared());
     QByteArray root = QFile::encodeName(QDir::tempPath()) + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(root.data())) {
         std::perror(("Cannot make the tests' folder in " + QFile::encodeName(QDir::tempPath())).constData());
@@ -144,6 +146,11 @@ int TestFolders::endResult(int testsResult) const
 QString TestFolders::root()
 {
     return qEnvironmentVariable(rootVariable);
+}
+
+QString TestFolders::shared()
+{
+    return QStringLiteral("/tmp");
 }
 
 void TestFolders::removeFoldersOfEndedRuns(const QString& in)

@@ -37,6 +37,9 @@ public:
     // Where this run's folders are; empty outside a run.
     static QString root();
 
+    // Where a test makes what another user must reach, whatever TMPDIR is.
+    static QString shared();
+
     // Removes what runs that crashed or were killed left in the folder given, at a run's start.
     static void removeFoldersOfEndedRuns(const QString& in);
 
