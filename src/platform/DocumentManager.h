@@ -90,6 +90,8 @@ public:
     // The key of the notice saying a file's text could not be read into its window, when that
     // came after the user went on working.
     static inline const QString reloadFailedNotice = QStringLiteral("reloadFailed");
+    // The key of the notice saying that the version a window opened could not be kept on disk.
+    static inline const QString versionFailedNotice = QStringLiteral("versionFailed");
     // Who asked for a file to open: the user here, or a later launch while the user may be
     // typing, whose failure must not take their keys.
     enum class OpenRequest {

@@ -2,6 +2,7 @@
 
 #include "document/SermonDocument.h"
 #include "platform/DocumentWindow.h"
+#include "platform/NoticeBar.h"
 #include "platform/OpenDocument.h"
 #include "platform/RecoveryCopy.h"
 #include "platform/UndoManager.h"
@@ -81,8 +82,14 @@ bool DocumentManager::keepOpenedVersion(OpenDocument& document)
             return outcome;
         },
         [this, guard, path](const CopyOutcome& outcome) {
-            if (guard && !outcome.isWritten && guard->m_openedVersionKeptFor == path)
+            if (guard && !outcome.isWritten && guard->m_openedVersionKeptFor == path) {
                 guard->m_openedVersionKeptFor.clear();
+                if (!std::exchange(guard->m_hasReportedVersionFailure, true))
+                    reportUnasked(*guard, versionFailedNotice,
+                        tr("“%1” as it was opened could not be kept on disk: %2. Revert to Opened Version still has "
+                           "it while this window stays open.")
+                            .arg(guard->displayName(), outcome.error));
+            }
             endWrite(guard);
         });
     return true;

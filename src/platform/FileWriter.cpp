@@ -253,12 +253,14 @@ QString keepOwnerAndMode(int fd, const struct stat& old, QString* error)
             return QString();
         }
     }
-    // Set-group-ID and sticky bits included. A file system of fixed modes (FAT) refuses a mode
-    // it cannot store, and one may drop a bit without a word: what the file has afterwards
-    // decides, and the words are written all the same.
+    // Set-group-ID and sticky bits included; a file made with the mode it needs (a private
+    // one, 0600) is left as it is. A file system of fixed modes (FAT) refuses a mode it cannot
+    // store, and one may drop a bit without a word: what the file has afterwards decides, and
+    // the words are written all the same.
     const mode_t mode = old.st_mode & 07777;
     struct stat after { };
-    const bool modeKept = changeMode(fd, mode) == 0 && ::fstat(fd, &after) == 0 && (after.st_mode & 07777) == mode;
+    const bool modeKept = ((now.st_mode & 07777) == mode || changeMode(fd, mode) == 0) && ::fstat(fd, &after) == 0
+        && (after.st_mode & 07777) == mode;
     const bool ownerKept = now.st_uid == old.st_uid;
     const bool groupKept = now.st_gid == old.st_gid;
     if (!ownerKept && !groupKept)

@@ -135,6 +135,8 @@ private:
     bool m_hasReportedCopyFailure = false;
     // Whether the window said that a save could not keep the file's owner or group.
     bool m_hasReportedOwnership = false;
+    // Whether the window said that its opened version could not be kept on disk.
+    bool m_hasReportedVersionFailure = false;
     // A save or close is under way (its dialogs run a nested event loop).
     bool m_isBusy = false;
     // Jobs posted to the writer for this document that have not landed yet.

@@ -2,13 +2,20 @@
 
 #include "platform/PrivateFiles.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <cmath>
+#include <mutex>
 
 namespace kestrion {
+
+struct Preferences::StorageProblem {
+    std::mutex mutex;
+    QString text;
+};
 
 Preferences::Preferences(std::unique_ptr<SettingsStore> store, QObject* parent)
     : QObject(parent)
@@ -25,21 +32,52 @@ Preferences::~Preferences() = default;
 
 Preferences& Preferences::shared()
 {
-    static Preferences* const instance = new Preferences(std::make_unique<SettingsStore>(&openUserSettings));
+    static Preferences* const instance = [] {
+        auto problem = std::make_shared<StorageProblem>();
+        auto* preferences = new Preferences(std::make_unique<SettingsStore>([problem] {
+            QString why;
+            std::unique_ptr<QSettings> settings = openUserSettings(&why);
+            const std::lock_guard lock(problem->mutex);
+            problem->text = why;
+            return settings;
+        }));
+        preferences->m_storageProblem = problem;
+        return preferences;
+    }();
     return *instance;
 }
 
-std::unique_ptr<QSettings> Preferences::openUserSettings()
+QString Preferences::storageProblem() const
+{
+    if (!m_storageProblem)
+        return {};
+    const std::lock_guard lock(m_storageProblem->mutex);
+    return m_storageProblem->text;
+}
+
+std::unique_ptr<QSettings> Preferences::openUserSettings(QString* problem)
 {
     auto settings = std::make_unique<QSettings>();
     // QSettings replaces its file keeping the file's mode, and makes a missing folder under the
-    // umask: both are made first.
+    // umask: both are made first, the file 0600 from its open.
     const QString file = settings->fileName();
-    preparePrivateFile(file);
-    // The application's own folder, not the one all programs share.
     const QString folder = QFileInfo(file).absolutePath();
-    if (QFileInfo(folder) != QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)))
-        makePrivateFolder(folder);
+    // The file lies in a folder named after the organization, as QSettings() names it, in the
+    // folder all programs share.
+    const QString organization = !QCoreApplication::organizationName().isEmpty()
+        ? QCoreApplication::organizationName()
+        : QCoreApplication::organizationDomain();
+    const bool isOwnFolder = !organization.isEmpty();
+    const QString shared = isOwnFolder ? QFileInfo(folder).absolutePath() : folder;
+    QString why;
+    if ((isOwnFolder && !makePrivateFolder(folder, &why)) || !preparePrivateFile(file, &why)) {
+        if (problem)
+            *problem = why;
+        // Kept in memory only: never written into a place someone else may have chosen.
+        return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    }
+    // The file dialogs keep the folders last visited in Qt's own settings beside ours.
+    preparePrivateFile(QDir(shared).filePath(QStringLiteral("QtProject.conf")));
     return settings;
 }
 

@@ -68,8 +68,14 @@ public:
     // the main thread, after the application object.
     static Preferences& shared();
     // The user's standard settings, in a file and folder only the user may read: they list the
-    // recent sermons' paths. Made on the store's thread.
-    static std::unique_ptr<QSettings> openUserSettings();
+    // recent sermons' paths. Made on the store's thread. Qt's own settings beside them (the file
+    // dialogs' recent folders) are made the user's alone too. When the folder is not the user's
+    // alone (a link, another user's), settings are kept only while the program runs, and
+    // problem says why.
+    static std::unique_ptr<QSettings> openUserSettings(QString* problem = nullptr);
+
+    // Why the settings are not kept on disk; empty when they are, or not known yet.
+    QString storageProblem() const;
 
     SettingsStore& store() const { return *m_store; }
 
@@ -124,6 +130,9 @@ private:
     bool write(const QString& key, const QVariant& value);
 
     std::unique_ptr<SettingsStore> m_store;
+    // Told by the store's thread when it opens the user's settings.
+    struct StorageProblem;
+    std::shared_ptr<StorageProblem> m_storageProblem;
 };
 
 } // namespace kestrion

@@ -2,16 +2,19 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/PrivateFiles.h"
+#include "platform/PrivateLock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMap>
-#include <QSaveFile>
 #include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrion {
 
@@ -148,24 +151,34 @@ QString copyName()
     return QUuid::createUuid().toString(QUuid::WithoutBraces) + copySuffix;
 }
 
-// Why a lock file could not be made in the folder, which QLockFile does not say (a full disk,
-// most often): found by writing as much into a file that is never given a name there.
-QString reasonWritingFails(const QString& folder)
+// The program's data folder holds the copies' folders: both are checked to be the user's alone.
+constexpr int privateLevels = 2;
+
+// Writes a file of the copy. It is made 0600 before the writer first replaces it, so that the
+// file and every file that replaces it are the user's alone from their first byte; one made
+// here goes again when the write fails.
+bool writeCopyFile(const FileWriter& writer, const QString& path, const QByteArray& contents, QString* error)
 {
-    QSaveFile probe(QDir(folder).filePath(copyName()));
-    probe.setDirectWriteFallback(false);
-    if (!probe.open(QIODevice::WriteOnly))
-        return probe.errorString();
-    probe.write(QByteArray(512, '\n'));
-    const bool isWritten = probe.flush();
-    const QString reason = probe.errorString();
-    probe.cancelWriting();
-    return isWritten ? QString() : reason;
+    const int fd = createPrivateFile(path);
+    if (fd < 0 && errno != EEXIST) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (writer(path, contents, error))
+        return true;
+    // Still as made: the writer put nothing in its place.
+    struct stat status { };
+    const QByteArray native = QFile::encodeName(path);
+    if (fd >= 0 && ::lstat(native.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        ::unlink(native.constData());
+    return false;
 }
 
 } // namespace
 
-RecoveryCopy::RecoveryCopy(QString path, std::unique_ptr<QLockFile> lock)
+RecoveryCopy::RecoveryCopy(QString path, std::unique_ptr<PrivateLock> lock)
     : m_path(std::move(path))
     , m_lock(std::move(lock))
 {
@@ -183,17 +196,16 @@ bool RecoveryCopy::lock(QString* error)
     const QString folder = QFileInfo(m_path).path();
     const QString unusable = QCoreApplication::translate("kestrion::RecoveryCopy", "the folder “%1” cannot be used")
                                  .arg(QDir::toNativeSeparators(folder));
-    if (!makePrivateFolder(folder)) {
-        *error = unusable;
+    QString problem;
+    if (!makePrivateFolder(folder, &problem, privateLevels)) {
+        *error = QStringLiteral("%1 (%2)").arg(unusable, problem);
         return false;
     }
-    auto lock = std::make_unique<QLockFile>(m_path + lockSuffix);
-    if (!lock->tryLock(0)) {
-        const QString reason = reasonWritingFails(folder);
-        *error = reason.isEmpty() ? unusable : QStringLiteral("%1 (%2)").arg(unusable, reason);
+    auto lock = std::make_unique<PrivateLock>(m_path + lockSuffix);
+    if (!lock->tryLock()) {
+        *error = QStringLiteral("%1 (%2)").arg(unusable, lock->errorString());
         return false;
     }
-    makePrivateFile(m_path + lockSuffix);
     m_lock = std::move(lock);
     return true;
 }
@@ -202,7 +214,8 @@ std::vector<std::unique_ptr<RecoveryCopy>> RecoveryCopy::takeLeftovers(const QSt
 {
     std::vector<std::unique_ptr<RecoveryCopy>> copies;
     const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    // What a folder someone else could have filled holds is no text of the user's.
+    if (folder.isEmpty() || !dir.exists() || !makePrivateFolder(folder, nullptr, privateLevels))
         return copies;
     const QStringList names = dir.entryList({ QStringLiteral("*") + copySuffix }, QDir::Files, QDir::Time);
     for (const QString& name : names) {
@@ -210,30 +223,26 @@ std::vector<std::unique_ptr<RecoveryCopy>> RecoveryCopy::takeLeftovers(const QSt
             continue;
         const QString path = dir.filePath(name);
         QByteArray noteBytes;
-        QFile noteFile(path + noteSuffix);
-        if (noteFile.open(QIODevice::ReadOnly))
-            noteBytes = noteFile.readAll();
-        const std::optional<Note> note = noteFile.error() == QFileDevice::NoError ? readNote(noteBytes) : std::nullopt;
+        const bool hasNote = readPrivateFile(path + noteSuffix, &noteBytes);
+        const std::optional<Note> note = hasNote ? readNote(noteBytes) : std::nullopt;
         const QString origin = note ? note->originPath : QString();
         if (!originPath.isEmpty() && origin.isEmpty())
             continue;
-        auto lock = std::make_unique<QLockFile>(path + lockSuffix);
+        auto lock = std::make_unique<PrivateLock>(path + lockSuffix);
         // Held: a window of this or another running instance has it, or waits for its file
         // to answer. Asked first, so that only a copy nobody holds has its file looked up.
-        if (!lock->tryLock(0))
+        if (!lock->tryLock())
             continue;
         if (!originPath.isEmpty() && !isSameFile(origin, originPath))
             continue;
-        // Left by an earlier version perhaps, under the umask.
-        for (const QString& file : { path + lockSuffix, path, path + noteSuffix })
-            makePrivateFile(file);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
         std::unique_ptr<RecoveryCopy> copy(new RecoveryCopy(path, std::move(lock)));
-        copy->m_contents = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        if (!readPrivateFile(path, &copy->m_contents))
             continue;
+        // Made, and the process ended before a word reached it: nothing to offer.
+        if (copy->m_contents.isEmpty()) {
+            copy->remove();
+            continue;
+        }
         copy->m_originPath = origin;
         copy->m_originFingerprint = note ? note->fingerprint : DiskFingerprint();
         copy->m_writtenContents = copy->m_contents;
@@ -250,13 +259,10 @@ bool RecoveryCopy::write(const FileWriter& writer, const QByteArray& contents, c
     if (!m_lock && !lock(error))
         return false;
     if (contents != m_writtenContents) {
-        if (!writer(m_path, contents, error))
+        if (!writeCopyFile(writer, m_path, contents, error))
             return false;
         error->clear();
         m_writtenContents = contents;
-        // Made under the umask; every later write keeps the mode it has.
-        if (!std::exchange(m_isCopyPrivate, true))
-            makePrivateFile(m_path);
     }
     // Then its note. Without one the text is still offered back, as a sermon never saved: a
     // note that cannot be written is a failure all the same, tried again with the next copy.
@@ -268,12 +274,10 @@ bool RecoveryCopy::write(const FileWriter& writer, const QByteArray& contents, c
                 *error = QCoreApplication::translate("kestrion::RecoveryCopy", "its note could not be removed");
                 return false;
             }
-        } else if (!writer(notePath, note, error)) {
+        } else if (!writeCopyFile(writer, notePath, note, error)) {
             return false;
         } else {
             error->clear();
-            if (!std::exchange(m_isNotePrivate, true))
-                makePrivateFile(notePath);
         }
         m_writtenNote = note;
     }
@@ -285,8 +289,6 @@ void RecoveryCopy::remove()
     QFile::remove(m_path);
     QFile::remove(m_path + noteSuffix);
     m_lock.reset();
-    m_isCopyPrivate = false;
-    m_isNotePrivate = false;
     m_writtenContents.reset();
     m_writtenNote.clear();
 }

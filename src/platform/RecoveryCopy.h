@@ -10,14 +10,16 @@
 #include <optional>
 #include <vector>
 
-class QLockFile;
-
 namespace kestrion {
+
+class PrivateLock;
 
 // One document's text kept in the recovery folder while no file holds it, with a note of the
 // file it belongs to and what that file looked like then. The copy is locked from its first
 // write while this object lives, so another running instance leaves it alone. Dropping the
-// object releases the lock and leaves the files for the next start; remove() deletes them.
+// object releases the lock and leaves the files for the next start; remove() deletes them. The
+// copy, its note and its lock are the user's alone from the moment each is made, in a folder
+// checked to be so.
 class RecoveryCopy {
 public:
     ~RecoveryCopy();
@@ -25,11 +27,14 @@ public:
     RecoveryCopy& operator=(const RecoveryCopy&) = delete;
 
     // A new copy in the folder. Nothing is made yet: the folder, when missing, and the lock are
-    // made by the first write, on the thread that writes, since making a lock syncs it.
+    // made by the first write, on the thread that writes, since making a lock syncs it. That
+    // write fails when the folder, or the program's folder above it, is a link, another user's,
+    // or cannot be closed to others.
     static std::unique_ptr<RecoveryCopy> create(const QString& folder);
     // The copies an ended session left in the folder that no running instance holds, newest
-    // first, with their contents read; files not named as copies are left alone. With a file
-    // given (canonical), only the copies of its text.
+    // first, with their contents read; files not named as copies, and files of another user's,
+    // are left alone, and so is a folder that is not the user's alone. With a file given
+    // (canonical), only the copies of its text.
     static std::vector<std::unique_ptr<RecoveryCopy>> takeLeftovers(
         const QString& folder, const QString& originPath = QString());
 
@@ -49,11 +54,11 @@ public:
     void remove();
 
 private:
-    RecoveryCopy(QString path, std::unique_ptr<QLockFile> lock);
+    RecoveryCopy(QString path, std::unique_ptr<PrivateLock> lock);
     bool lock(QString* error);
 
     QString m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<PrivateLock> m_lock;
     QByteArray m_contents;
     QString m_originPath;
     DiskFingerprint m_originFingerprint;
@@ -61,9 +66,6 @@ private:
     // rather than its hash: hashing a long sermon costs more than comparing it.
     std::optional<QByteArray> m_writtenContents;
     QByteArray m_writtenNote;
-    // Whether the copy and its note were set to be the user's alone.
-    bool m_isCopyPrivate = false;
-    bool m_isNotePrivate = false;
 };
 
 } // namespace kestrion

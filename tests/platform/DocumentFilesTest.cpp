@@ -6,9 +6,13 @@
 
 #include <QDirIterator>
 
+#include <QMutex>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +64,126 @@ protected:
         DocumentManagerTest::TearDown();
     }
 };
+
+// Files made, and modes changed, under this folder, as "mode path" lines.
+QByteArray watchedFolder;
+QMutex madeMutex;
+QList<QByteArray> madeFiles;
+QList<QByteArray> changedModes;
+// A folder whose mode cannot be changed, as on a file system of fixed modes.
+QByteArray fixedModeFolder;
+
+QByteArray underFolder(int folder, const char* path)
+{
+    if (path[0] == '/')
+        return QByteArray(path);
+    char cwd[4096];
+    if (folder == AT_FDCWD)
+        return QByteArray(::getcwd(cwd, sizeof cwd) ? cwd : "") + '/' + path;
+    return pathOf(folder) + '/' + path;
+}
+
+void recordMade(int folder, const char* path, int flags, mode_t mode)
+{
+    if (watchedFolder.isEmpty() || !(flags & O_CREAT))
+        return;
+    const QByteArray where = underFolder(folder, path);
+    if (where.startsWith(watchedFolder)) {
+        const QMutexLocker lock(&madeMutex);
+        madeFiles.append(QByteArray::number(mode, 8) + ' ' + where);
+    }
+}
+
+void recordChanged(const QByteArray& where, mode_t mode)
+{
+    if (!watchedFolder.isEmpty() && where.startsWith(watchedFolder)) {
+        const QMutexLocker lock(&madeMutex);
+        changedModes.append(QByteArray::number(mode, 8) + ' ' + where);
+    }
+}
+
+mode_t modeArgument(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+template <typename Function> Function realFunction(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    recordMade(AT_FDCWD, path, flags, mode);
+    static const auto real = realFunction<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    recordMade(AT_FDCWD, path, flags, mode);
+    static const auto real = realFunction<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    recordMade(folder, path, flags, mode);
+    static const auto real = realFunction<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    recordMade(folder, path, flags, mode);
+    static const auto real = realFunction<int (*)(int, const char*, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept
+{
+    recordChanged(underFolder(AT_FDCWD, path), mode);
+    static const auto real = realFunction<int (*)(const char*, mode_t)>("chmod");
+    return real(path, mode);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    recordChanged(pathOf(fd), mode);
+    if (!fixedModeFolder.isEmpty() && pathOf(fd) == fixedModeFolder) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto real = realFunction<int (*)(int, mode_t)>("fchmod");
+    return real(fd, mode);
+}
+
+extern "C" int fchmodat(int folder, const char* path, mode_t mode, int flags) noexcept
+{
+    recordChanged(underFolder(folder, path), mode);
+    static const auto real = realFunction<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return real(folder, path, mode, flags);
+}
+
+namespace {
 
 mode_t modeOf(const QString& path)
 {
@@ -141,6 +265,10 @@ TEST_F(DocumentFilesTest, AnOwnerThatCouldNotBeKeptIsToldOnce)
 // are the user's alone; the sermon keeps its own mode.
 TEST_F(DocumentFilesTest, EverythingWrittenUnderTheProgramsFoldersIsTheUsersAlone)
 {
+    // Every file there is 0600 from its open, never set so after.
+    watchedFolder = QFile::encodeName(m_folder.path());
+    madeFiles.clear();
+    changedModes.clear();
     const mode_t savedMask = ::umask(022);
     m_manager->setWindowFactory([](OpenDocument& document) { return new TypingWindow(document); });
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
@@ -176,6 +304,22 @@ TEST_F(DocumentFilesTest, EverythingWrittenUnderTheProgramsFoldersIsTheUsersAlon
     // Three copies, two notes, three locks.
     EXPECT_EQ(files, 8);
     EXPECT_EQ(modeOf(file), 0644u);
+    watchedFolder.clear();
+    const auto isUnderThem = [&](const QByteArray& line) {
+        return line.contains(QFile::encodeName(m_manager->recoveryFolder()) + '/')
+            || line.contains(QFile::encodeName(versions) + '/');
+    };
+    int made = 0;
+    for (const QByteArray& line : std::as_const(madeFiles)) {
+        if (isUnderThem(line)) {
+            EXPECT_TRUE(line.startsWith("600 ")) << line.toStdString();
+            ++made;
+        }
+    }
+    // Each copy, note and lock, and the writer's new file each time one is written.
+    EXPECT_GE(made, 8);
+    for (const QByteArray& line : std::as_const(changedModes))
+        EXPECT_FALSE(isUnderThem(line)) << line.toStdString();
 }
 
 // A crash leaves the opened versions of its windows; the next start keeps only those that the
@@ -409,4 +553,74 @@ TEST_F(DocumentFilesTest, ASermonOpenedThroughALinkIsSavedThroughIt)
     }
     EXPECT_TRUE(m_dialogs->conflicts.empty());
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
+}
+
+// The program's data folder was left open to everyone, and someone put links to a folder of
+// theirs, or folders of their own, where its copies go: nothing is written there, and the
+// window says why. The data folder itself, the user's own, is closed to others, and one that
+// cannot be closed is not used either.
+TEST_F(DocumentFilesTest, FoldersSomeoneElsePutInTheProgramsFolderAreNotUsedAndTheWindowSaysSo)
+{
+    SharedFolder shared(0777);
+    ASSERT_TRUE(shared.isValid());
+    const QString data = shared.filePath(QStringLiteral("Kestrion"));
+    const QString theirs = shared.filePath(QStringLiteral("theirs"));
+    const QByteArray copies = QFile::encodeName(data + QStringLiteral("/Unsaved Sermons"));
+    const QByteArray versions = QFile::encodeName(data + QStringLiteral("/Opened Versions"));
+    const QByteArray theirsPath = QFile::encodeName(theirs);
+    struct Case {
+        const char* name;
+        std::function<int(int)> plant;
+        QString says;
+        bool needsAnotherUser;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        { "links to a folder of theirs",
+            [&](int) {
+                return ::symlink(theirsPath.constData(), copies.constData()) == 0
+                        && ::symlink(theirsPath.constData(), versions.constData()) == 0
+                    ? 0
+                    : 1;
+            },
+            QStringLiteral("” is a link"), false, true },
+        { "folders of theirs",
+            [&](int) {
+                return ::mkdir(copies.constData(), 0777) == 0 && ::mkdir(versions.constData(), 0777) == 0 ? 0 : 1;
+            },
+            QStringLiteral("” belongs to “nobody”"), true, true },
+        { "a data folder that cannot be closed", [](int) { return 0; },
+            QStringLiteral("Kestrion” is open to other users"), false, false },
+    };
+    m_manager->setWindowFactory([](OpenDocument& document) { return new TypingWindow(document); });
+    m_manager->setRecoveryFolder(QFile::decodeName(copies));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsAnotherUser && !AnotherUser::isAvailable())
+            continue;
+        QDir(data).removeRecursively();
+        QDir(theirs).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_EQ(::chmod(theirsPath.constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+        ASSERT_EQ(AnotherUser::isAvailable() ? AnotherUser::run(c.plant) : c.plant(-1), 0);
+        fixedModeFolder = c.closes ? QByteArray() : QFile::encodeName(data);
+
+        OpenDocument* document = m_manager->open(writeFile(QStringLiteral("grace.md"), sermonText));
+        ASSERT_NE(document, nullptr);
+        edit(*document, QStringLiteral("Ours"));
+        recoveryTimerOf(*document).fire();
+        const QString copyNotice = noticeText(*document, DocumentManager::copyFailedNotice);
+        // The version it opened goes to its copy before the file is written over.
+        timerOf(*document).fire();
+        fixedModeFolder.clear();
+        const QString versionNotice = noticeText(*document, DocumentManager::versionFailedNotice);
+        EXPECT_TRUE(copyNotice.contains(c.says)) << copyNotice.toStdString();
+        EXPECT_TRUE(versionNotice.contains(c.says)) << versionNotice.toStdString();
+        EXPECT_TRUE(QDir(theirs).isEmpty()) << QDir(theirs).entryList().join(u' ').toStdString();
+        EXPECT_EQ(modeOf(data), c.closes ? 0700u : 0777u);
+        m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
+        EXPECT_TRUE(m_manager->close(*document));
+    }
 }

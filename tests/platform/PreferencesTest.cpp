@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -249,9 +250,30 @@ TEST_F(PreferencesTest, TheUsersSettingsAreTheirsAlone)
         }
         EXPECT_EQ(modeOf(file), 0600u);
         EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), 0700u);
+        // Qt's own, where the file dialogs keep the folders last visited.
+        const QString dialogs = m_dir.filePath(QStringLiteral("config/QtProject.conf"));
+        EXPECT_EQ(modeOf(dialogs), 0600u);
         ::chmod(QFile::encodeName(file).constData(), 0644);
         ::chmod(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), 0755);
+        ::chmod(QFile::encodeName(dialogs).constData(), 0644);
     }
+
+    // A link where the settings' folder goes, as someone else may leave one: nothing is written
+    // through it, and the reason is kept to be told.
+    const QString folder = m_dir.filePath(QStringLiteral("config/kestrion.test"));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    QString problem;
+    {
+        const std::unique_ptr<QSettings> settings = Preferences::openUserSettings(&problem);
+        settings->setValue(QStringLiteral("recent"), QStringLiteral("/home/ann/Grace.md"));
+        settings->sync();
+        EXPECT_EQ(settings->value(QStringLiteral("recent")).toString(), QStringLiteral("/home/ann/Grace.md"));
+    }
+    EXPECT_TRUE(problem.contains(QStringLiteral("is a link"))) << problem.toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
     ::umask(savedMask);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString());
     QCoreApplication::setOrganizationName(organization);
