@@ -89,9 +89,7 @@ QString whyNotAFolder(int parent, const QByteArray& name, const QString& path, i
     struct stat status { };
     if (::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(status.st_mode))
-            return tr("“%1” is a link, which Kestrion does not follow there: remove it, and a folder of your own "
-                      "is made in its place")
-                .arg(nativePath(path));
+            return tr("“%1” is a link, which Kestrion does not follow there").arg(nativePath(path));
         if (!S_ISDIR(status.st_mode))
             return tr("“%1” is not a folder").arg(nativePath(path));
     }
@@ -107,8 +105,7 @@ bool checkFolder(int fd, const QString& path, uid_t owner, bool closes, QString*
         return false;
     }
     if (status.st_uid != owner) {
-        *problem = tr("“%1” belongs to “%2”: once it is removed, a folder of your own is made in its place")
-                       .arg(nativePath(path), userName(status.st_uid));
+        *problem = tr("“%1” belongs to “%2”").arg(nativePath(path), userName(status.st_uid));
         return false;
     }
     // Looked at again once closed: a failed change, or one the file system does not keep, is

@@ -1,5 +1,8 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/PrivateFiles.h"
+#include "platform/PrivateLock.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
@@ -8,16 +11,18 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kestrion {
@@ -32,6 +37,10 @@ constexpr char acknowledgement = '\x01';
 constexpr int maximumRefusals = 3;
 // Private folders tried in the temporary folder, whose names anyone may take first.
 constexpr int privateFolderNames = 4;
+// A name whose queue of waiting connections is full is tried again after these pauses, each
+// twice the last.
+constexpr std::chrono::milliseconds firstFullQueuePause { 50 };
+constexpr std::chrono::milliseconds longestFullQueuePause { 1600 };
 
 QByteArray encodeMessage(const QStringList& paths)
 {
@@ -55,14 +64,41 @@ QString socketPathFor(const QString& serverName)
     return QDir(QDir::tempPath()).filePath(serverName);
 }
 
-// Whether the program at the other end of a connection runs as this process's user.
-bool isSameUser(const QLocalSocket& socket)
+// The program at the other end of a connection, as it was when it began to listen.
+std::optional<ucred> peerOf(const QLocalSocket& socket)
 {
     ucred credentials = {};
     socklen_t size = sizeof(credentials);
     const qintptr descriptor = socket.socketDescriptor();
-    return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
-        && size == sizeof(credentials) && credentials.uid == ::geteuid();
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof(credentials))
+        return std::nullopt;
+    return credentials;
+}
+
+// Whether the program at the other end of a connection runs as this process's user.
+bool isSameUser(const QLocalSocket& socket)
+{
+    const std::optional<ucred> peer = peerOf(socket);
+    return peer && peer->uid == ::geteuid();
+}
+
+// Whether the other end closed its side: all it sent is read, and nothing more will come.
+bool hasPeerClosed(const QLocalSocket& socket)
+{
+    char byte = 0;
+    const qintptr descriptor = socket.socketDescriptor();
+    return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Reading a process's status asks nothing of its files or memory, so it answers however stuck
+// the process is on its storage.
+bool isDying(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return status.open(QIODevice::ReadOnly) && SingleInstance::isDyingProcessStatus(status.readAll());
 }
 
 void tell(const QString& text)
@@ -91,52 +127,37 @@ SingleInstance::~SingleInstance()
     delete m_server;
 }
 
-QString SingleInstance::defaultServerName()
+QString SingleInstance::defaultServerName(QString* problem)
 {
     const QString socketName = QStringLiteral("app.kestrion.Kestrion.socket");
     QStringList problems;
-    QString problem;
+    QString why;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
-        if (isPrivateFolder(runtime, &problem))
+        if (isPrivateFolder(runtime, &why))
             return QDir(runtime).filePath(socketName);
-        problems.append(problem);
+        problems.append(why);
     }
     const QString base = QDir(QDir::tempPath()).filePath(QStringLiteral("kestrion-%1").arg(::geteuid()));
     for (int i = 0; i < privateFolderNames; ++i) {
         const QString folder = i == 0 ? base : QStringLiteral("%1-%2").arg(base).arg(i);
-        if (makePrivateFolder(folder, &problem))
+        if (makePrivateFolder(folder, &why))
             return QDir(folder).filePath(socketName);
-        problems.append(problem);
+        problems.append(why);
     }
-    tell(QStringLiteral("Kestrion found no folder of this user's own for its running program's name (%1); it runs "
-                        "on its own, and later starts will not hand their files to it.")
-             .arg(problems.join(QStringLiteral("; "))));
+    const QString text
+        = QStringLiteral("Kestrion found no folder of this user's own for its running program's name (%1); "
+                         "it runs on its own, and later starts will not hand their files to it.")
+              .arg(problems.join(QStringLiteral("; ")));
+    tell(text);
+    if (problem)
+        *problem = text;
     return {};
 }
 
 bool SingleInstance::isPrivateFolder(const QString& path, QString* problem, uid_t owner)
 {
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
-        if (problem)
-            *problem = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    QString why;
-    if (S_ISLNK(status.st_mode))
-        why = QStringLiteral("is a link");
-    else if (!S_ISDIR(status.st_mode))
-        why = QStringLiteral("is not a folder");
-    else if (status.st_uid != owner)
-        why = QStringLiteral("belongs to another user");
-    else if ((status.st_mode & 077) != 0)
-        why = QStringLiteral("is open to other users");
-    if (why.isEmpty())
-        return true;
-    if (problem)
-        *problem = QStringLiteral("%1 %2").arg(path, why);
-    return false;
+    return kestrion::isPrivateFolder(path, problem, 1, owner);
 }
 
 bool SingleInstance::makePrivateFolder(const QString& path, QString* problem, uid_t owner)
@@ -144,15 +165,36 @@ bool SingleInstance::makePrivateFolder(const QString& path, QString* problem, ui
     // Made private from the start; whatever was there first is only looked at, never changed.
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
         if (problem)
-            *problem = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            *problem
+                = QStringLiteral("“%1” cannot be made: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return isPrivateFolder(path, problem, owner);
 }
 
-SingleInstance::Role SingleInstance::start(
-    const QStringList& paths, std::chrono::milliseconds noticeAfter, std::chrono::milliseconds lockWait)
+bool SingleInstance::isDyingProcessStatus(const QByteArray& status)
 {
+    constexpr quint64 killBit = quint64(1) << (SIGKILL - 1);
+    for (const QByteArray& line : status.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.left(colon);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        // A zombie, or dead: its other threads, if any, only wait to end.
+        if (key == "State" && (value.startsWith('Z') || value.startsWith('X')))
+            return true;
+        bool isNumber = false;
+        if ((key == "SigPnd" || key == "ShdPnd") && (value.toULongLong(&isNumber, 16) & killBit) != 0 && isNumber)
+            return true;
+    }
+    return false;
+}
+
+SingleInstance::Role SingleInstance::start(const QStringList& paths, std::chrono::milliseconds noticeAfter,
+    std::chrono::milliseconds lockWait, std::chrono::milliseconds fullQueueWait)
+{
+    m_aloneReason.clear();
     // No private place for the name: told when it was looked for.
     if (m_serverName.isEmpty())
         return Role::Alone;
@@ -165,27 +207,51 @@ SingleInstance::Role SingleInstance::start(
     m_waitClock.start();
     m_noticeAfter = noticeAfter;
     m_isWaitNoticed = false;
+    m_lockWait = lockWait;
     int refusals = 0;
+    QElapsedTimer fullSince;
+    std::chrono::milliseconds fullQueuePause = firstFullQueuePause;
     while (refusals < maximumRefusals) {
         if (m_isGivenUp)
             return Role::GivenUp;
-        std::unique_ptr<QLocalSocket> socket = connectToRunningInstance();
+        Reach reach = Reach::Nobody;
+        std::unique_ptr<QLocalSocket> socket = connectToRunningInstance(&reach);
+        if (reach == Reach::QueueFull) {
+            // Its program lives, so the name is never taken; tried again ever more slowly, each
+            // pause running the loop, so that a signal may end the wait.
+            if (!fullSince.isValid())
+                fullSince.start();
+            if (std::chrono::milliseconds(fullSince.elapsed()) >= fullQueueWait)
+                return runAlone(QStringLiteral("Kestrion: the program at %1 has taken no new launch for %2 seconds "
+                                               "(too many wait for it); this one runs on its own, and its files "
+                                               "open here.")
+                                    .arg(socketPathFor(m_serverName))
+                                    .arg(fullQueueWait.count() / 1000.0));
+            noticeLongWait();
+            pause(fullQueuePause);
+            fullQueuePause = std::min(fullQueuePause * 2, longestFullQueuePause);
+            continue;
+        }
+        fullSince.invalidate();
+        fullQueuePause = firstFullQueuePause;
         if (!socket) {
             // Nobody answers. Another launch may be taking the name at this very moment, so look
             // again under the lock; it is held only for that look and the take-over, never while
-            // waiting for an answer. A lock whose holder died is broken by QLockFile; one that
-            // cannot be taken in a while (another user's, a holder that stopped) is left be.
+            // waiting for an answer. A lock whose holder ended is free at once; one that cannot
+            // be taken in a while (a holder that stopped) is left be.
             const QString lockPath = socketPathFor(m_serverName) + QStringLiteral(".lock");
-            QLockFile lock(lockPath);
-            if (!lock.tryLock(int(lockWait.count()))) {
-                tell(QStringLiteral("Kestrion could not take the lock %1 (%2); it runs on its own, and later "
-                                    "starts will not hand their files to it.")
-                         .arg(lockPath,
-                             lock.error() == QLockFile::LockFailedError ? QStringLiteral("another program holds it")
-                                                                        : QStringLiteral("it cannot be made")));
-                return Role::Alone;
-            }
-            socket = connectToRunningInstance();
+            PrivateLock lock(lockPath);
+            if (!lock.tryLock(lockWait))
+                return runAlone(
+                    QStringLiteral("Kestrion could not take the lock %1 (%2); it runs on its own, and later "
+                                   "starts will not hand their files to it.")
+                        .arg(lockPath,
+                            lock.status() == PrivateLock::Status::HeldElsewhere
+                                ? QStringLiteral("another program holds it")
+                                : QStringLiteral("it cannot be made: %1").arg(lock.errorString())));
+            socket = connectToRunningInstance(&reach);
+            if (reach == Reach::QueueFull)
+                continue;
             if (!socket)
                 return listen() ? Role::Primary : Role::Alone;
         }
@@ -200,16 +266,50 @@ SingleInstance::Role SingleInstance::start(
             ++refusals;
             break;
         case Delivery::Foreign:
-            tell(QStringLiteral("Kestrion: the program at %1 runs as another user, so the files are not handed to "
-                                "it; they open here, in a program of their own.")
-                     .arg(socketPathFor(m_serverName)));
-            return Role::Alone;
+            return runAlone(QStringLiteral("Kestrion: the program at %1 runs as another user, so the files are not "
+                                           "handed to it; they open here, in a program of their own.")
+                                .arg(socketPathFor(m_serverName)));
+        case Delivery::Dying:
+            socket.reset();
+            if (takeOverFromDying(m_dyingPeer))
+                return Role::Primary;
+            break;
         }
     }
     if (m_isGivenUp)
         return Role::GivenUp;
     // Something lives on the name but will not take the paths: leave it be.
+    return runAlone(QStringLiteral("Kestrion: the program at %1 closes every connection unanswered; this one runs on "
+                                   "its own, and its files open here.")
+                        .arg(socketPathFor(m_serverName)));
+}
+
+SingleInstance::Role SingleInstance::runAlone(const QString& reason)
+{
+    tell(reason);
+    m_aloneReason = reason;
     return Role::Alone;
+}
+
+bool SingleInstance::takeOverFromDying(pid_t dying)
+{
+    m_dyingPeer = 0;
+    PrivateLock lock(socketPathFor(m_serverName) + QStringLiteral(".lock"));
+    if (!lock.tryLock(m_lockWait))
+        return false;
+    // Under the lock, the name is looked at again: another launch may have taken it meanwhile.
+    Reach reach = Reach::Nobody;
+    const std::unique_ptr<QLocalSocket> socket = connectToRunningInstance(&reach);
+    const std::optional<ucred> peer = socket ? peerOf(*socket) : std::nullopt;
+    if (reach == Reach::QueueFull || (socket && (!peer || peer->pid != dying || !isDying(dying))))
+        return false;
+    if (!listen())
+        return false;
+    tell(QStringLiteral("Kestrion: the program at %1 (process %2) is ending and can never answer; this one takes "
+                        "its place.")
+             .arg(socketPathFor(m_serverName))
+             .arg(dying));
+    return true;
 }
 
 bool SingleInstance::isListening() const
@@ -217,28 +317,55 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-// Null when nobody listens on the name: no socket file, or one that nothing is bound to any more.
-std::unique_ptr<QLocalSocket> SingleInstance::connectToRunningInstance() const
+// Null when nobody listens on the name, or its queue of waiting connections is full: connected
+// by hand, as Qt's own socket keeps trying a full queue in a loop of its own without end.
+std::unique_ptr<QLocalSocket> SingleInstance::connectToRunningInstance(Reach* reach) const
 {
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(m_serverName);
-    // A socket whose queue of waiting connections is full keeps connecting: its instance lives.
-    if (socket->state() == QLocalSocket::UnconnectedState)
+    *reach = Reach::Nobody;
+    const QByteArray path = QFile::encodeName(socketPathFor(m_serverName));
+    sockaddr_un address = {};
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
         return nullptr;
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return nullptr;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EAGAIN || code == EINPROGRESS)
+            *reach = Reach::QueueFull;
+        return nullptr;
+    }
+    auto socket = std::make_unique<QLocalSocket>();
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        return nullptr;
+    }
+    *reach = Reach::Connected;
     return socket;
 }
 
 SingleInstance::Delivery SingleInstance::deliver(QLocalSocket& socket, const QByteArray& message)
 {
-    waitFor(socket, [&] { return socket.state() == QLocalSocket::ConnectedState; });
+    const std::optional<ucred> peer = peerOf(socket);
+    const pid_t peerPid = peer ? peer->pid : 0;
+    waitFor(socket, peerPid, [&] { return socket.state() == QLocalSocket::ConnectedState; });
     if (socket.state() != QLocalSocket::ConnectedState)
         return Delivery::Unreached;
     if (!isSameUser(socket))
         return Delivery::Foreign;
+    if (isDying(peerPid)) {
+        m_dyingPeer = peerPid;
+        return Delivery::Dying;
+    }
     // The system keeps what is written until the instance reads it, however long it is busy.
     if (socket.write(message) != message.size())
         return Delivery::Refused;
-    waitFor(socket, [&] { return socket.bytesAvailable() > 0; });
+    waitFor(socket, peerPid, [&] { return socket.bytesAvailable() > 0; });
+    if (m_dyingPeer != 0)
+        return Delivery::Dying;
     char answer = 0;
     if (socket.bytesAvailable() == 0 || !socket.getChar(&answer) || answer != acknowledgement)
         return Delivery::Refused;
@@ -246,8 +373,9 @@ SingleInstance::Delivery SingleInstance::deliver(QLocalSocket& socket, const QBy
 }
 
 // Runs the event loop until done() holds or the socket closes; the server may live in this very
-// thread, so blocking waits would never let it answer.
-template <typename Done> void SingleInstance::waitFor(QLocalSocket& socket, Done done)
+// thread, so blocking waits would never let it answer. A running program that is found dying
+// meanwhile ends the wait: it can never answer.
+template <typename Done> void SingleInstance::waitFor(QLocalSocket& socket, pid_t peer, Done done)
 {
     while (!done() && !m_isGivenUp && socket.state() != QLocalSocket::UnconnectedState) {
         QEventLoop loop;
@@ -262,7 +390,18 @@ template <typename Done> void SingleInstance::waitFor(QLocalSocket& socket, Done
         timer.start(100);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         noticeLongWait();
+        if (!done() && isDying(peer)) {
+            m_dyingPeer = peer;
+            return;
+        }
     }
+}
+
+void SingleInstance::pause(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void SingleInstance::noticeLongWait()
@@ -374,6 +513,12 @@ void SingleInstance::answer(QLocalSocket* socket, const QStringList& paths)
     // closes unanswered, as when this instance ends first, tries again, and opens them nowhere twice.
     if (!socket || socket->state() != QLocalSocket::ConnectedState)
         return;
+    // A launch that gave up while it waited (it was ended) has closed its end: nobody waits for
+    // what it sent any more, and it is not opened.
+    if (hasPeerClosed(*socket)) {
+        socket->abort();
+        return;
+    }
     // The sender only waits to know the paths arrived: it has its answer and goes at once.
     socket->putChar(acknowledgement);
     socket->flush();

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "support/HandOverMessage.h"
+#include "support/MainThreadSyncs.h"
 #include "support/SharedFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,39 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <latch>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kestrion;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Connections tried to this socket's path are counted while it is set.
+QByteArray countedSocket;
+std::atomic<int> connects = 0;
+
+} // namespace
+
+extern "C" int connect(int fd, const sockaddr* address, socklen_t size)
+{
+    if (!countedSocket.isEmpty() && address->sa_family == AF_UNIX
+        && countedSocket == reinterpret_cast<const sockaddr_un*>(address)->sun_path)
+        ++connects;
+    static const auto real = reinterpret_cast<int (*)(int, const sockaddr*, socklen_t)>(::dlsym(RTLD_NEXT, "connect"));
+    return real(fd, address, size);
+}
 
 namespace {
 
@@ -800,9 +821,147 @@ TEST_F(SingleInstanceTest, TheNameLiesInAFolderOfThisUsersOwnOrNowhere)
     StandardErrorCapture terminal;
     EXPECT_EQ(SingleInstance::defaultServerName().toStdString(), "");
     const QString text = terminal.text();
-    EXPECT_TRUE(text.contains(own + QStringLiteral("-3 is not a folder"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("“%1-3” is not a folder").arg(own))) << text.toStdString();
     SingleInstance alone(SingleInstance::defaultServerName());
     EXPECT_EQ(alone.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::Alone);
+
+    // A runtime folder that is a link, even to a private folder, is passed by, and the reason
+    // is given to be told where the user looks.
+    const QString linked = temporary + QStringLiteral("/linked-runtime");
+    ASSERT_EQ(::symlink(QFile::encodeName(runtime).constData(), QFile::encodeName(linked).constData()), 0);
+    runtimeFolder.set(QFile::encodeName(linked));
+    QString problem;
+    EXPECT_EQ(SingleInstance::defaultServerName(&problem).toStdString(), "");
+    EXPECT_TRUE(problem.contains(QStringLiteral("“%1” is a link").arg(linked))) << problem.toStdString();
+    EXPECT_TRUE(terminal.text().contains(problem)) << terminal.text().toStdString();
+}
+
+// Ended while it waited for a program that was stopped: when that program wakes, it opens
+// nothing the launch sent, and serves the next launch as ever.
+TEST_F(SingleInstanceTest, ALaunchThatGaveUpHandsNothingOverWhenTheInstanceWakes)
+{
+    InstanceOnThread first(serverName());
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    first.hold();
+    {
+        SingleInstance launch(serverName());
+        QTimer::singleShot(300ms, [&] { launch.giveUp(); });
+        EXPECT_EQ(launch.start({ QStringLiteral("/srv/gave-up.md") }), SingleInstance::Role::GivenUp);
+    }
+    first.resume();
+    // Served in the order they came: the launch that gave up before this one.
+    SingleInstance later(serverName());
+    EXPECT_EQ(later.start({ QStringLiteral("/srv/later.md") }), SingleInstance::Role::HandedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.received.isEmpty(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(first.received, QStringList { QStringLiteral("/srv/later.md") });
+}
+
+// A program that takes no launch while its queue is full lives: its name is never taken. The
+// launch tries again ever more slowly, and after its bound runs alone and says why.
+TEST_F(SingleInstanceTest, ALaunchFacingAQueueThatStaysFullRunsAloneAfterABoundAndSaysWhy)
+{
+    InstanceOnThread first(serverName());
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    const quint64 inode = inodeOf(serverName());
+    first.hold();
+    const std::vector<int> waiting = fillQueueOf(serverName());
+    ASSERT_FALSE(waiting.empty());
+
+    StandardErrorCapture terminal;
+    SingleInstance launch(serverName());
+    // Without a bound of its own, it would wait until this.
+    QTimer::singleShot(10s, [&] { launch.giveUp(); });
+    countedSocket = QFile::encodeName(serverName());
+    connects = 0;
+    EXPECT_EQ(launch.start({ QStringLiteral("/srv/b.md") }, 3s, 3s, 1500ms), SingleInstance::Role::Alone);
+    countedSocket.clear();
+    // Pauses of 50, 100, 200, 400 and 800 ms: a handful of tries, not a busy loop.
+    EXPECT_LE(connects, 10);
+    EXPECT_FALSE(launch.isListening());
+    EXPECT_EQ(inodeOf(serverName()), inode);
+    EXPECT_TRUE(launch.aloneReason().contains(QStringLiteral("too many wait"))) << launch.aloneReason().toStdString();
+    EXPECT_TRUE(terminal.text().contains(launch.aloneReason())) << terminal.text().toStdString();
+    for (const int socket : waiting)
+        ::close(socket);
+}
+
+TEST(SingleInstanceStatusTest, AProcessThatCanNeverAnswerAgainIsToldFromABusyOne)
+{
+    const std::pair<const char*, bool> statuses[] = {
+        { "State:\tS (sleeping)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", false },
+        { "State:\tD (disk sleep)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", false },
+        { "State:\tT (stopped)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000004000\n", false },
+        { "State:\tZ (zombie)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", true },
+        { "State:\tD (disk sleep)\nSigPnd:\t0000000000000100\nShdPnd:\t0000000000000000\n", true },
+        { "State:\tD (disk sleep)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000100\n", true },
+        { "", false },
+    };
+    for (const auto& [status, isDying] : statuses)
+        EXPECT_EQ(SingleInstance::isDyingProcessStatus(status), isDying) << status;
+}
+
+// A program whose main thread has ended while another still holds its files (as one killed
+// while a stalled share holds a read does) is a zombie that keeps its socket: a start takes
+// the name from it at once, and serves later launches.
+TEST_F(SingleInstanceTest, AStartTakesTheNameFromAProgramThatIsDying)
+{
+    int ready[2] = { -1, -1 };
+    ASSERT_EQ(::pipe(ready), 0);
+    const sockaddr_un address = addressOf(QFile::encodeName(serverName()));
+    const pid_t dying = ::fork();
+    if (dying == 0) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+            || ::listen(listener, 8) != 0)
+            ::_exit(1);
+        pthread_t holder;
+        if (::pthread_create(
+                &holder, nullptr,
+                [](void*) -> void* {
+                    for (;;)
+                        ::pause();
+                },
+                nullptr)
+            != 0)
+            ::_exit(2);
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "x", 1);
+        // The main thread alone ends; the process stays, holding its socket.
+        ::syscall(SYS_exit, 0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const auto status = [dying] {
+        QFile file(QStringLiteral("/proc/%1/status").arg(dying));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status().contains("State:\tZ"); }, 5000)) << status().toStdString();
+
+    StandardErrorCapture terminal;
+    SingleInstance launch(serverName());
+    // Without the mend it waits for an answer that never comes.
+    QTimer::singleShot(5s, [&] { launch.giveUp(); });
+    EXPECT_EQ(launch.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::Primary);
+    EXPECT_TRUE(launch.isListening());
+    EXPECT_TRUE(terminal.text().contains(QStringLiteral("is ending"))) << terminal.text().toStdString();
+    QSignalSpy received(&launch, &SingleInstance::filesReceived);
+    SingleInstance later(serverName());
+    EXPECT_EQ(later.start({ QStringLiteral("/srv/c.md") }), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 2000));
+
+    ::kill(dying, SIGKILL);
+    ::waitpid(dying, nullptr, 0);
+}
+
+// The lock that guards taking the name needs no disk: taking it syncs nothing.
+TEST_F(SingleInstanceTest, TakingTheNameSyncsNothing)
+{
+    const test::MainThreadSyncs syncs;
+    SingleInstance first(serverName());
+    EXPECT_EQ(first.start({}), SingleInstance::Role::Primary);
+    EXPECT_EQ(syncs.count(), 0) << syncs.files().join(u' ').toStdString();
 }
 
 } // namespace
