@@ -8,6 +8,7 @@
 #include "platform/DocumentManager.h"
 #include "platform/DocumentWindow.h"
 #include "platform/FeedUpdater.h"
+#include "platform/NoticeBar.h"
 #include "platform/NumberRowShortcuts.h"
 #include "platform/OpenDocument.h"
 #include "platform/Preferences.h"
@@ -62,7 +63,7 @@ KestrionApplication::Setup KestrionApplication::Setup::standard()
     Setup setup;
     setup.mode = LaunchMode::current();
     setup.preferences = &Preferences::shared();
-    setup.serverName = SingleInstance::defaultServerName();
+    setup.serverName = SingleInstance::defaultServerName(&setup.serverProblem);
     return setup;
 }
 
@@ -99,6 +100,11 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
         const SingleInstance::Role role = m_singleInstance->start(files);
         if (role == SingleInstance::Role::HandedOver || role == SingleInstance::Role::GivenUp)
             return 0;
+        // Told on the terminal already, which the user may never see.
+        if (m_setup.serverName.isEmpty() && !m_setup.serverProblem.isEmpty())
+            m_launchNotices.append(m_setup.serverProblem);
+        else if (!m_singleInstance->aloneReason().isEmpty())
+            m_launchNotices.append(m_singleInstance->aloneReason());
         connect(
             m_singleInstance.get(), &SingleInstance::filesReceived, this, &KestrionApplication::openHandedOverFiles);
     }
@@ -129,6 +135,12 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
     m_documentManager->setWindowFactory(
         [preferences, updates](OpenDocument& document) { return new SermonWindow(document, *preferences, updates); });
 
+    if (const QString problem = m_setup.preferences->storageProblem(); !problem.isEmpty())
+        m_launchNotices.append(
+            tr("Settings and the list of recent sermons are kept only until Kestrion ends: %1.").arg(problem));
+    if (!m_launchNotices.isEmpty())
+        connect(
+            m_documentManager.get(), &DocumentManager::documentOpened, this, &KestrionApplication::showLaunchNotices);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &KestrionApplication::saveForShutdown);
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { saveForShutdown(); });
@@ -155,11 +167,18 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
         } else {
             m_documentManager->clearLeftoverOpenedVersions();
         }
-        // Recovered text goes back into its file's window before that file opens again.
-        m_waitingSteps.append({ Step::Kind::AwaitRecovery, {} });
+        // Recovered text goes back into its file's window before that file opens again. Not
+        // for ever: a file on storage that stopped answering has its window when it answers,
+        // and the start goes on without it.
+        if (m_documentManager->isRecovering()) {
+            m_isAwaitingRecovery = true;
+            connect(m_documentManager.get(), &DocumentManager::recoveryFinished, this,
+                &KestrionApplication::endRecoveryWait, Qt::SingleShotConnection);
+            QTimer::singleShot(recoveryWait, this, &KestrionApplication::endRecoveryWait);
+        }
     }
     // Read like any other open, so that a file on storage that stopped answering holds no
-    // window: the welcome window waits for the answers, and later launches' files wait their turn.
+    // window: the welcome window waits for the answers; later launches' files open meanwhile.
     m_launchHasFiles = !files.isEmpty();
     m_isOpeningLaunchFiles = true;
     for (const QString& file : files)
@@ -203,60 +222,74 @@ void KestrionApplication::openHandedOverFiles(const QStringList& paths)
     runWaitingSteps();
 }
 
+void KestrionApplication::endRecoveryWait()
+{
+    if (!std::exchange(m_isAwaitingRecovery, false))
+        return;
+    runWaitingSteps();
+}
+
 void KestrionApplication::runWaitingSteps()
 {
-    // One file at a time, in the order they came, each read off this thread: the next waits
-    // until the one before has opened, been given up or had its failure reported, so a later
-    // launch's files wait while the report of an earlier one is open.
-    if (m_isRunningSteps)
+    // Begun in the order asked, each file read off this thread and opened, or reported, as soon
+    // as it answers. A report's loop may bring a later launch's files: they are begun once this
+    // round is over.
+    if (m_isRunningSteps || m_isAwaitingRecovery)
         return;
     m_isRunningSteps = true;
     while (!m_waitingSteps.isEmpty() && !m_isTerminating) {
         const Step step = m_waitingSteps.takeFirst();
-        if (step.kind == Step::Kind::BringForward) {
+        switch (step.kind) {
+        case Step::Kind::BringForward:
             bringForward();
-            continue;
-        }
-        if (step.kind == Step::Kind::FinishLaunching) {
-            finishLaunching();
-            continue;
-        }
-        const QPointer<KestrionApplication> guard(this);
-        // Each wait answered once, by what it waits for.
-        const quint64 awaited = ++m_lastAwaitedStep;
-        const auto resume = [guard, awaited] {
-            if (!guard || guard->m_awaitedStep != awaited)
-                return;
-            guard->m_awaitedStep = 0;
-            guard->m_isRunningSteps = false;
-            guard->runWaitingSteps();
-        };
-        if (step.kind == Step::Kind::AwaitRecovery) {
-            if (!m_documentManager->isRecovering())
-                continue;
-            // Not for ever: a file on storage that stopped answering has its window when it
-            // answers, and the start goes on without it.
-            m_awaitedStep = awaited;
-            connect(m_documentManager.get(), &DocumentManager::recoveryFinished, this, resume,
-                Qt::SingleShotConnection);
-            QTimer::singleShot(recoveryWait, this, resume);
-            return;
-        }
-        const auto isAnswered = std::make_shared<bool>(false);
-        m_documentManager->startOpening(
-            step.path,
-            [resume, isAnswered](OpenDocument*) {
-                *isAnswered = true;
-                resume();
-            },
-            step.kind == Step::Kind::OpenLaunchFile ? DocumentManager::OpenRequest::ByUser
-                                                    : DocumentManager::OpenRequest::FromLaterLaunch);
-        if (!*isAnswered) {
-            m_awaitedStep = awaited;
-            return;
+            break;
+        case Step::Kind::FinishLaunching:
+            m_isFinishWaiting = true;
+            finishLaunchingWhenOpened();
+            break;
+        case Step::Kind::OpenLaunchFile:
+        case Step::Kind::OpenHandedOver:
+            open(step);
+            break;
         }
     }
     m_isRunningSteps = false;
+}
+
+void KestrionApplication::open(const Step& step)
+{
+    const bool isLaunchFile = step.kind == Step::Kind::OpenLaunchFile;
+    if (isLaunchFile)
+        ++m_launchFilesUnanswered;
+    const QPointer<KestrionApplication> guard(this);
+    m_documentManager->startOpening(
+        step.path,
+        [guard, isLaunchFile](OpenDocument*) {
+            if (!guard || !isLaunchFile)
+                return;
+            --guard->m_launchFilesUnanswered;
+            guard->finishLaunchingWhenOpened();
+        },
+        isLaunchFile ? DocumentManager::OpenRequest::ByUser : DocumentManager::OpenRequest::FromLaterLaunch);
+}
+
+void KestrionApplication::finishLaunchingWhenOpened()
+{
+    if (!m_isFinishWaiting || m_launchFilesUnanswered > 0 || m_isTerminating)
+        return;
+    m_isFinishWaiting = false;
+    finishLaunching();
+}
+
+void KestrionApplication::showLaunchNotices(OpenDocument* document)
+{
+    DocumentWindow* window = document ? document->window() : nullptr;
+    if (!window || m_launchNotices.isEmpty())
+        return;
+    window->showNotice(launchNotice, m_launchNotices.join(QLatin1Char(' ')), {});
+    m_launchNotices.clear();
+    disconnect(
+        m_documentManager.get(), &DocumentManager::documentOpened, this, &KestrionApplication::showLaunchNotices);
 }
 
 void KestrionApplication::bringForward()
@@ -310,9 +343,12 @@ void KestrionApplication::handleTerminationSignals()
 void KestrionApplication::endBySignal()
 {
     m_isTerminating = true;
-    // A launch that waits for the running instance hands nothing over.
+    // A launch that waits for the running instance hands nothing over, and files still being
+    // read open nothing.
     if (m_singleInstance)
         m_singleInstance->giveUp();
+    if (m_documentManager)
+        m_documentManager->giveUpOpening();
     saveForShutdown();
     // Not quit(): that closes every window first, and a window with unsaved text would ask a
     // question nobody is there to answer. Every loop ends, a launch's report among them.

@@ -17,6 +17,7 @@ namespace kestrion {
 
 class CheckForUpdatesViewModel;
 class DocumentManager;
+class OpenDocument;
 class Preferences;
 class SingleInstance;
 class Updater;
@@ -30,6 +31,10 @@ class KestrionApplication : public QObject {
     Q_OBJECT
 public:
     static inline const QString desktopFileName = QStringLiteral("app.kestrion.Kestrion");
+    // The key of the notice in the first window that says what the start found wrong: no
+    // private place for the hand-over's name, a running program that would not answer, or
+    // settings that cannot be kept.
+    static inline const QString launchNotice = QStringLiteral("launch");
 
     struct Setup {
         LaunchMode mode;
@@ -44,6 +49,9 @@ public:
         QUrl updateFeed;
         // Null: files are read as they are.
         FileReader fileReader;
+        // Why there is no name to hand files over on (empty serverName), to be told in the
+        // first window too.
+        QString serverProblem;
 
         // This process's launch mode, preferences and hand-over name.
         static Setup standard();
@@ -76,10 +84,11 @@ public:
 private:
     void handleTerminationSignals();
     void endBySignal();
-    // What the launch and later launches asked for, done one step at a time in the order asked.
+    // What the launch and later launches asked for, begun in the order asked. Each file is read
+    // on its own and opens as soon as it answers: a file on storage that stopped answering
+    // holds no other. The start's end waits for the launch's own files.
     struct Step {
         enum class Kind {
-            AwaitRecovery,
             OpenLaunchFile,
             OpenHandedOver,
             // A later launch without files.
@@ -95,7 +104,13 @@ private:
 
     void openHandedOverFiles(const QStringList& paths);
     void runWaitingSteps();
+    void open(const Step& step);
+    // Once the launch's own files have all answered.
+    void finishLaunchingWhenOpened();
     void finishLaunching();
+    void endRecoveryWait();
+    // What the start found wrong, shown in the first window that opens.
+    void showLaunchNotices(OpenDocument* document);
     // Started again without files: brings this instance forward.
     void bringForward();
     void saveForShutdown();
@@ -109,9 +124,13 @@ private:
     std::unique_ptr<WindowSupervisor> m_supervisor;
     QList<Step> m_waitingSteps;
     bool m_isRunningSteps = false;
-    // The step whose answer the steps wait for; 0 for none.
-    quint64 m_awaitedStep = 0;
-    quint64 m_lastAwaitedStep = 0;
+    // Recovered text goes back into its file's window before that file opens again: the steps
+    // wait for it, a short bound at most.
+    bool m_isAwaitingRecovery = false;
+    // The launch's own files that have not answered yet.
+    int m_launchFilesUnanswered = 0;
+    bool m_isFinishWaiting = false;
+    QStringList m_launchNotices;
     bool m_isOpeningLaunchFiles = false;
     bool m_launchHasFiles = false;
     // Inside launch(), which returns the exit code itself: its loop has not begun.

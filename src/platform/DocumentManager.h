@@ -146,6 +146,8 @@ public:
         const QString& path, std::function<void(OpenDocument*)> done = {}, OpenRequest request = OpenRequest::ByUser);
     // Some read started by startOpening has neither answered nor been given up.
     bool isOpening() const { return !m_pendingOpens.empty(); }
+    // Gives up every read under way, as Stop does: what answers later opens nothing.
+    void giveUpOpening();
     // Tests put their own in; the default is FileRead::of.
     void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
     // Tells why the recovery folder takes no safety copy; folderTroubleOf by default.

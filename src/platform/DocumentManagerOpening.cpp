@@ -47,6 +47,15 @@ void DocumentManager::startOpening(const QString& path, std::function<void(OpenD
     QTimer::singleShot(m_openingWindowDelay, this, [this, id] { showOpeningWindow(id); });
 }
 
+void DocumentManager::giveUpOpening()
+{
+    std::vector<quint64> ids;
+    for (const PendingOpen& pending : m_pendingOpens)
+        ids.push_back(pending.id);
+    for (const quint64 id : ids)
+        finishOpening(id, std::nullopt);
+}
+
 QWidget* DocumentManager::openingWindow(const QString& path) const
 {
     const auto pending = std::find_if(

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -118,7 +119,8 @@ protected:
         KestrionApplication::Setup setup;
         setup.mode = launchMode;
         setup.preferences = &m_preferences;
-        setup.serverName = path(QStringLiteral("instance.socket"));
+        setup.serverName = m_serverProblem.isEmpty() ? path(QStringLiteral("instance.socket")) : QString();
+        setup.serverProblem = m_serverProblem;
         setup.recoveryFolder = path(QStringLiteral("recovery"));
         setup.dialogs = std::make_unique<RecordingDialogs>(m_errors, m_onError);
         setup.showsWindows = showsWindows;
@@ -149,6 +151,8 @@ protected:
     QStringList m_errors;
     std::function<void()> m_onError;
     FileReader m_fileReader;
+    // Set: no private place was found for the hand-over's name, for this reason.
+    QString m_serverProblem;
     std::vector<std::unique_ptr<KestrionApplication>> m_applications;
 };
 
@@ -266,7 +270,7 @@ TEST_F(KestrionApplicationTest, EveryLaterLaunchHasItsFilesOpenedNotOnlyTheFirst
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
-TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneLaunchAtATimeAndNothingGoes)
+TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedEachOnItsOwnAndNothingGoes)
 {
     const QString open = writeSermon(QStringLiteral("open.md"));
     const QString good = writeSermon(QStringLiteral("good.md"));
@@ -275,44 +279,60 @@ TEST_F(KestrionApplicationTest, HandedOverFilesThatCannotBeOpenedAreReportedOneL
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("folder.md")));
-    // No window of a document to say it in: each failure is a message of its own, beside the windows.
     KestrionApplication& running = make(mode({}));
     ASSERT_EQ(running.launch({}), std::nullopt);
     const std::vector<OpenDocument*>& documents = running.documentManager()->documents();
+    const auto isOpen = [&documents](const QString& file) {
+        return std::any_of(documents.begin(), documents.end(),
+            [&file](const OpenDocument* document) { return document->filePath() == file; });
+    };
+    // With no window of a document to say it in, a failure is a message of its own beside the
+    // windows; once one has opened, a notice in the window in front.
+    const auto reportsOf = [&](const char* name) {
+        qsizetype reports = m_errors.filter(QLatin1String(name)).size();
+        for (const OpenDocument* document : documents) {
+            for (const NoticeBar* notice : document->window()->findChildren<NoticeBar*>())
+                reports += notice->text().contains(QLatin1String(name)) ? 1 : 0;
+        }
+        return reports;
+    };
 
-    // The first report is answered only after another launch came and went and deferred
-    // deletions ran; that launch's file waits until the first launch's are done.
+    // The first report is done only after another launch came and went and deferred deletions
+    // ran; that launch's file opens meanwhile, on its own.
     std::optional<int> thirdLaunch;
-    std::size_t openDuringReport = 0;
+    bool isThirdOpenDuringReport = false;
     m_onError = [&] {
         if (!thirdLaunch) {
             thirdLaunch = make(mode({})).launch({ third });
-            QTest::qWait(50);
-            openDuringReport = documents.size();
+            isThirdOpenDuringReport = QTest::qWaitFor([&] { return isOpen(third); }, 3000);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    // Sent as a launch in a process of its own does, which is gone once it has its answer.
-    QLocalSocket launch;
-    QObject::connect(&launch, &QLocalSocket::readyRead, &launch, [&] { launch.disconnectFromServer(); });
-    launch.connectToServer(path(QStringLiteral("instance.socket")));
-    ASSERT_TRUE(launch.waitForConnected(1000));
-    launch.write(handOverMessage({ path(QStringLiteral("empty.md")), path(QStringLiteral("missing.md")),
-        path(QStringLiteral("folder.md")), open, good }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 3u; }, 3000));
+    // Sent as launches in processes of their own do, which are gone once they have their answer.
+    const char* const failing[] = { "empty.md", "missing.md", "folder.md" };
+    for (const QStringList& files : { QStringList { path(QStringLiteral("empty.md")),
+                                          path(QStringLiteral("missing.md")), path(QStringLiteral("folder.md")) },
+             QStringList { open, good } }) {
+        QLocalSocket launch;
+        QObject::connect(&launch, &QLocalSocket::readyRead, &launch, [&] { launch.disconnectFromServer(); });
+        launch.connectToServer(path(QStringLiteral("instance.socket")));
+        ASSERT_TRUE(launch.waitForConnected(1000));
+        launch.write(handOverMessage(files));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::all_of(std::begin(failing), std::end(failing), [&](const char* name) {
+                    return reportsOf(name) > 0;
+                }) && (files.front() != open || documents.size() == 3u);
+            },
+            3000));
+    }
 
     EXPECT_EQ(thirdLaunch, 0);
-    EXPECT_EQ(openDuringReport, 0u);
-    ASSERT_EQ(m_errors.size(), 3);
-    for (const auto& [index, name] :
-        { std::pair(0, "empty.md"), std::pair(1, "missing.md"), std::pair(2, "folder.md") })
-        EXPECT_TRUE(m_errors[index].contains(QLatin1String(name))) << m_errors[index].toStdString();
-    QStringList opened;
-    for (const OpenDocument* document : documents) {
-        opened.append(document->filePath());
-        EXPECT_NE(document->window(), nullptr);
-    }
-    EXPECT_EQ(opened, (QStringList { open, good, third }));
+    EXPECT_TRUE(isThirdOpenDuringReport);
+    for (const char* name : failing)
+        EXPECT_EQ(reportsOf(name), 1) << name;
+    for (const QString& file : { open, good, third })
+        EXPECT_TRUE(isOpen(file)) << file.toStdString();
     EXPECT_TRUE(running.singleInstance()->isListening());
 }
 
@@ -336,7 +356,9 @@ TEST_F(KestrionApplicationTest, ALaterLaunchsFileThatCannotBeOpenedIsSaidInTheWi
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
-TEST_F(KestrionApplicationTest, ALaterLaunchsFileWhoseReadNeverAnswersHoldsNothingAndTheOrderIsKept)
+// Each handed-over file opens on its own, as soon as it answers: one on storage that stopped
+// answering holds no other.
+TEST_F(KestrionApplicationTest, ALaterLaunchsFileOpensWhileAnEarlierLaunchsFileWaitsForItsStorage)
 {
     KestrionApplication& running = make(mode({}));
     ASSERT_EQ(launched(running, { writeSermon(QStringLiteral("open.md")) }), std::nullopt);
@@ -352,15 +374,14 @@ TEST_F(KestrionApplicationTest, ALaterLaunchsFileWhoseReadNeverAnswersHoldsNothi
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
     EXPECT_EQ(reader.state->onMainThread, 0);
     EXPECT_TRUE(manager.isOpening());
-    // A later launch's file waits its turn.
     EXPECT_EQ(make(mode({})).launch({ next }), 0);
-    QTest::qWait(50);
-    EXPECT_EQ(documents.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2u; }, 3000));
+    EXPECT_EQ(documents[1]->filePath(), next);
+    EXPECT_TRUE(manager.isOpening());
 
     reader.state->release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 3u; }, 3000));
-    EXPECT_EQ(documents[1]->filePath(), stalled);
-    EXPECT_EQ(documents[2]->filePath(), next);
+    EXPECT_EQ(documents[2]->filePath(), stalled);
     EXPECT_EQ(reader.state->onMainThread, 0);
     EXPECT_TRUE(m_errors.isEmpty());
 }
@@ -373,26 +394,44 @@ TEST_F(KestrionApplicationTest, ALaunchsFileWhoseReadNeverAnswersHoldsNothingAnd
     KestrionApplication& app = make(mode({}));
     EXPECT_EQ(app.launch({ stalled, path(QStringLiteral("missing.md")) }), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
+    // The launch's other file is reported meanwhile, and a later launch's file opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_errors.size() == 1; }, 3000));
+    EXPECT_TRUE(m_errors.front().contains(QStringLiteral("missing.md")));
+    const QString next = writeSermon(QStringLiteral("next.md"));
+    EXPECT_EQ(make(mode({})).launch({ next }), 0);
+    const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 1u; }, 3000));
+    EXPECT_EQ(documents[0]->filePath(), next);
     EXPECT_TRUE(app.isOpeningLaunchFiles());
     EXPECT_TRUE(app.supervisor()->isLaunching());
     EXPECT_EQ(app.supervisor()->welcomeWindow(), nullptr);
-    // A later launch's file waits its turn, after the launch's own.
-    const QString next = writeSermon(QStringLiteral("next.md"));
-    EXPECT_EQ(make(mode({})).launch({ next }), 0);
-    QTest::qWait(50);
-    const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
-    EXPECT_TRUE(documents.empty());
-    EXPECT_TRUE(m_errors.isEmpty());
 
     reader.state->release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2u; }, 3000));
-    EXPECT_EQ(documents[0]->filePath(), stalled);
-    EXPECT_EQ(documents[1]->filePath(), next);
-    ASSERT_EQ(m_errors.size(), 1);
-    EXPECT_TRUE(m_errors.front().contains(QStringLiteral("missing.md")));
+    EXPECT_EQ(documents[1]->filePath(), stalled);
+    EXPECT_EQ(m_errors.size(), 1);
     EXPECT_FALSE(app.isOpeningLaunchFiles());
     EXPECT_FALSE(app.supervisor()->isLaunching());
     EXPECT_EQ(reader.state->onMainThread, 0);
+}
+
+// Told on the terminal, which a start from the desktop never shows: the first window says it
+// too, once.
+TEST_F(KestrionApplicationTest, AStartWithoutAPlaceForItsNameSaysSoInItsFirstWindow)
+{
+    m_serverProblem = QStringLiteral("Kestrion found no folder of this user's own for its running program's name "
+                                     "(“/run/user/1000” is a link, which Kestrion does not follow there).");
+    KestrionApplication& app = make(mode({}));
+    ASSERT_EQ(
+        launched(app, { writeSermon(QStringLiteral("a.md")), writeSermon(QStringLiteral("b.md")) }), std::nullopt);
+    const std::vector<OpenDocument*>& documents = app.documentManager()->documents();
+    ASSERT_EQ(documents.size(), 2u);
+    QStringList told;
+    for (const OpenDocument* document : documents) {
+        if (const NoticeBar* notice = document->window()->notice(KestrionApplication::launchNotice))
+            told.append(notice->text());
+    }
+    EXPECT_EQ(told, QStringList { m_serverProblem });
 }
 
 TEST_F(KestrionApplicationTest, LaunchWithoutFilesShowsTheWelcomeWindowInsteadOfADocument)
@@ -622,7 +661,10 @@ TEST_F(KestrionApplicationTest, TerminationSignalKeepsEverythingAndEndsWithoutAQ
 
 TEST_F(KestrionApplicationTest, ATerminationWhileTheLaunchReportsAFileEndsTheProcessInOrder)
 {
-    const QString later = writeSermon(QStringLiteral("later.md"));
+    // Its storage answers only after the end.
+    test::Stalling<FileRead> reader;
+    m_fileReader = reader.with(&FileRead::of);
+    const QString later = writeSermon(QStringLiteral("stalled.md"));
     std::optional<int> reportEnded;
     m_onError = [&] {
         // As a message box's loop: open until answered, or until the application ends.
@@ -637,7 +679,11 @@ TEST_F(KestrionApplicationTest, ATerminationWhileTheLaunchReportsAFileEndsThePro
     QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(reportEnded, 0);
-    // Nothing more after the report: no other file, no welcome window.
+    // Nothing more after the report: the file still being read opens nothing when it answers,
+    // and no welcome window comes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->stalled == 1; }, 3000));
+    reader.state->release.release();
+    QTest::qWait(100);
     EXPECT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(app.documentManager()->documents().empty());
     EXPECT_EQ(app.supervisor()->welcomeWindow(), nullptr);
