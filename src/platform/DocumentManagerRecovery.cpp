@@ -302,7 +302,8 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
             troubleOf = m_folderTroubleLookup] {
             CopyOutcome outcome;
             outcome.isWritten = copy->write(writer, contents, origin, fingerprint, &outcome.error);
-            if (!outcome.isWritten)
+            // A folder that is not the user's alone is told as such; nothing else about it matters.
+            if (!outcome.isWritten && !copy->isFolderRefused())
                 outcome.trouble = troubleOf(folder);
             return outcome;
         },

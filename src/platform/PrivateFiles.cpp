@@ -121,8 +121,11 @@ bool checkFolder(int fd, const QString& path, uid_t owner, bool closes, QString*
 
 // Walks down the last levels folders of the path from the folder above them, each opened
 // without following a link and checked; makes those that are missing when asked.
-bool walkPrivateFolders(const QString& path, QString* problem, int levels, uid_t owner, bool makes)
+bool walkPrivateFolders(const QString& path, QString* problem, int levels, uid_t owner, bool makes, bool* isRefused)
 {
+    bool refused = false;
+    bool& isThereRefused = isRefused ? *isRefused : refused;
+    isThereRefused = false;
     QString why;
     QString& reason = problem ? *problem : why;
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -150,26 +153,30 @@ bool walkPrivateFolders(const QString& path, QString* problem, int levels, uid_t
         }
         const int next = ::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            reason = whyNotAFolder(folder.get(), name, walked, errno);
+            const int code = errno;
+            isThereRefused = code == ELOOP || code == ENOTDIR;
+            reason = whyNotAFolder(folder.get(), name, walked, code);
             return false;
         }
         folder.reset(next);
-        if (!checkFolder(folder.get(), walked, owner, makes, &reason))
+        if (!checkFolder(folder.get(), walked, owner, makes, &reason)) {
+            isThereRefused = true;
             return false;
+        }
     }
     return true;
 }
 
 } // namespace
 
-bool makePrivateFolder(const QString& path, QString* problem, int levels)
+bool makePrivateFolder(const QString& path, QString* problem, int levels, bool* isRefused)
 {
-    return walkPrivateFolders(path, problem, levels, ::geteuid(), true);
+    return walkPrivateFolders(path, problem, levels, ::geteuid(), true, isRefused);
 }
 
 bool isPrivateFolder(const QString& path, QString* problem, int levels, uid_t owner)
 {
-    return walkPrivateFolders(path, problem, levels, owner, false);
+    return walkPrivateFolders(path, problem, levels, owner, false, nullptr);
 }
 
 int createPrivateFile(const QString& path)

@@ -17,7 +17,8 @@ namespace kestrion {
 // own) must each be a folder, not a link, of the user's own. One of the user's own that others
 // may enter is closed to them first. False, with the reason, when one is not such a folder:
 // the folder is then not to be used. Folders above those are taken as the user has them.
-bool makePrivateFolder(const QString& path, QString* problem = nullptr, int levels = 1);
+// isRefused tells such a folder from one that could not be made or opened.
+bool makePrivateFolder(const QString& path, QString* problem = nullptr, int levels = 1, bool* isRefused = nullptr);
 // The same check, without making or changing anything: whether the folder may be used as it is.
 bool isPrivateFolder(const QString& path, QString* problem = nullptr, int levels = 1, uid_t owner = ::geteuid());
 

@@ -197,7 +197,7 @@ bool RecoveryCopy::lock(QString* error)
     const QString unusable = QCoreApplication::translate("kestrion::RecoveryCopy", "the folder “%1” cannot be used")
                                  .arg(QDir::toNativeSeparators(folder));
     QString problem;
-    if (!makePrivateFolder(folder, &problem, privateLevels)) {
+    if (!makePrivateFolder(folder, &problem, privateLevels, &m_isFolderRefused)) {
         *error = QStringLiteral("%1 (%2)").arg(unusable, problem);
         return false;
     }

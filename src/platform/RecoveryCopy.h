@@ -50,6 +50,10 @@ public:
     // the copy, and fails when the folder cannot be used.
     bool write(const FileWriter& writer, const QByteArray& contents, const QString& originPath,
         const DiskFingerprint& originFingerprint, QString* error);
+    // Whether the last write failed because the folder, or the program's folder above it, is
+    // not the user's alone (a link, another user's, open to others): nothing else about the
+    // folder then tells why.
+    bool isFolderRefused() const { return m_isFolderRefused; }
     // Deletes the copy and its note, and releases the lock.
     void remove();
 
@@ -66,6 +70,7 @@ private:
     // rather than its hash: hashing a long sermon costs more than comparing it.
     std::optional<QByteArray> m_writtenContents;
     QByteArray m_writtenNote;
+    bool m_isFolderRefused = false;
 };
 
 } // namespace kestrion
