@@ -611,9 +611,11 @@ TEST_F(DocumentFilesTest, FoldersSomeoneElsePutInTheProgramsFolderAreNotUsedAndT
         ASSERT_NE(document, nullptr);
         edit(*document, QStringLiteral("Ours"));
         recoveryTimerOf(*document).fire();
+        landWrites();
         const QString copyNotice = noticeText(*document, DocumentManager::copyFailedNotice);
         // The version it opened goes to its copy before the file is written over.
         timerOf(*document).fire();
+        landWrites();
         fixedModeFolder.clear();
         const QString versionNotice = noticeText(*document, DocumentManager::versionFailedNotice);
         EXPECT_TRUE(copyNotice.contains(c.says)) << copyNotice.toStdString();
@@ -622,5 +624,6 @@ TEST_F(DocumentFilesTest, FoldersSomeoneElsePutInTheProgramsFolderAreNotUsedAndT
         EXPECT_EQ(modeOf(data), c.closes ? 0700u : 0777u);
         m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
         EXPECT_TRUE(m_manager->close(*document));
+        landWrites();
     }
 }
