@@ -305,9 +305,15 @@ TEST_F(DocumentFilesTest, EverythingWrittenUnderTheProgramsFoldersIsTheUsersAlon
     EXPECT_EQ(files, 8);
     EXPECT_EQ(modeOf(file), 0644u);
     watchedFolder.clear();
+    // The folders themselves too: made 0700, never set so after.
     const auto isUnderThem = [&](const QByteArray& line) {
-        return line.contains(QFile::encodeName(m_manager->recoveryFolder()) + '/')
-            || line.contains(QFile::encodeName(versions) + '/');
+        const QByteArray where = line.mid(line.indexOf(' ') + 1);
+        for (const QString& folder : { m_manager->recoveryFolder(), versions }) {
+            const QByteArray native = QFile::encodeName(folder);
+            if (where == native || where.startsWith(native + '/'))
+                return true;
+        }
+        return false;
     };
     int made = 0;
     for (const QByteArray& line : std::as_const(madeFiles)) {
@@ -626,4 +632,33 @@ TEST_F(DocumentFilesTest, FoldersSomeoneElsePutInTheProgramsFolderAreNotUsedAndT
         EXPECT_TRUE(m_manager->close(*document));
         landWrites();
     }
+}
+
+// What looks like a safety copy is offered back only from the user's own folder, as a file of
+// the user's own: never through a link, never one someone else put there.
+TEST_F(DocumentFilesTest, CopiesLeftWhereSomeoneElseCouldPutThemAreNeverOffered)
+{
+    const QString copyName = QStringLiteral("3c4d5e6f-7a8b-4c9d-8e0f-1a2b3c4d5e6f.md");
+    const QString theirs = path(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    const QString theirCopy = writeFile(QStringLiteral("theirs/") + copyName, sermonText);
+    const QString recovery = path(QStringLiteral("recovery"));
+    ASSERT_TRUE(QDir(recovery).removeRecursively());
+
+    // The copies' folder is a link to theirs.
+    ASSERT_TRUE(QFile::link(theirs, recovery));
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
+    EXPECT_EQ(readFile(theirCopy), sermonText);
+
+    // In the user's own folder: a copy that is a link to theirs, and one of another user's.
+    ASSERT_TRUE(QFile::remove(recovery));
+    ASSERT_TRUE(QDir().mkpath(recovery));
+    ASSERT_TRUE(QFile::link(theirCopy, recovery + QStringLiteral("/7e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b.md")));
+    if (AnotherUser::isAvailable()) {
+        const QString foreign = writeFile(QStringLiteral("recovery/") + copyName, sermonText);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), AnotherUser::uid, AnotherUser::gid), 0);
+    }
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
+    EXPECT_EQ(readFile(theirCopy), sermonText);
+    EXPECT_TRUE(m_manager->documents().empty());
 }
