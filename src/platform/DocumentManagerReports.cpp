@@ -129,7 +129,10 @@ QString DocumentManager::copyFailureMessage(
                   .arg(folder);
         break;
     case FolderTrouble::None:
-        why = tr("%1 (in “%2”).").arg(error.isEmpty() ? tr("the folder cannot be used") : error, folder);
+        // A reason that names the folder already is not followed by its name again.
+        why = error.contains(folder)
+            ? tr("%1.").arg(error)
+            : tr("%1 (in “%2”).").arg(error.isEmpty() ? tr("the folder cannot be used") : error, folder);
         break;
     }
     const QString then = document.isUntitled()

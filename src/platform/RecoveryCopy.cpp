@@ -198,7 +198,9 @@ bool RecoveryCopy::lock(QString* error)
                                  .arg(QDir::toNativeSeparators(folder));
     QString problem;
     if (!makePrivateFolder(folder, &problem, privateLevels, &m_isFolderRefused)) {
-        *error = QStringLiteral("%1 (%2)").arg(unusable, problem);
+        // The reason names the folder itself, or the one above it that is at fault.
+        *error = problem.contains(QDir::toNativeSeparators(folder)) ? problem
+                                                                    : QStringLiteral("%1 (%2)").arg(unusable, problem);
         return false;
     }
     auto lock = std::make_unique<PrivateLock>(m_path + lockSuffix);

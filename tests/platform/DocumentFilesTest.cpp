@@ -625,6 +625,8 @@ TEST_F(DocumentFilesTest, FoldersSomeoneElsePutInTheProgramsFolderAreNotUsedAndT
         fixedModeFolder.clear();
         const QString versionNotice = noticeText(*document, DocumentManager::versionFailedNotice);
         EXPECT_TRUE(copyNotice.contains(c.says)) << copyNotice.toStdString();
+        // Named once.
+        EXPECT_EQ(copyNotice.count(QFile::decodeName(copies)), 1) << copyNotice.toStdString();
         EXPECT_TRUE(versionNotice.contains(c.says)) << versionNotice.toStdString();
         EXPECT_TRUE(QDir(theirs).isEmpty()) << QDir(theirs).entryList().join(u' ').toStdString();
         EXPECT_EQ(modeOf(data), c.closes ? 0700u : 0777u);
