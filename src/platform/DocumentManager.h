@@ -408,9 +408,14 @@ private:
     // the window says so, once.
     void reportWriteWarning(OpenDocument& document, const QString& warning);
     void markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents);
-    // Counts a job posted for the document, and its landing.
-    QPointer<OpenDocument> beginWrite(OpenDocument& document);
-    void endWrite(const QPointer<OpenDocument>& document);
+    // Counts a job posted for the document, and its landing; the label names what it writes.
+    QPointer<OpenDocument> beginWrite(OpenDocument& document, const QString& label);
+    void endWrite(const QPointer<OpenDocument>& document, const QString& label);
+    // A write is under way that may change the window's file, or move the window to another:
+    // saves in place wait for it, and the safety copy stays until it has landed.
+    static bool isFileBeingWritten(const OpenDocument& document);
+    // What the documents' writes under way write, for the user; empty when nothing is.
+    static QString beingWritten(const std::vector<OpenDocument*>& documents);
     // Goes on with a close or quit the user chose to wait for, once its writes have landed.
     void resumeAfterWrites(const QPointer<OpenDocument>& document);
     // Waits a short bound for the document's writes to land; false when one is still under way.
@@ -504,10 +509,8 @@ private:
     int nextUntitledNumber() const;
     std::chrono::milliseconds now() const;
     static QString nativePath(const QString& path);
-    // Both queues: nothing waits, runs or is still to land.
+    // Nothing waits, runs or is still to land.
     bool areWritesIdle() const;
-    // What is being written, the sermons' first; empty when nothing is.
-    QString pendingWriteLabel() const;
 
     std::unique_ptr<DocumentDialogs> m_dialogs;
     // The user's presses when what is opening now was asked for; none for a command that
@@ -517,11 +520,13 @@ private:
     // never takes the keyboard from a sermon window, however long the user has paused.
     bool m_isOpeningUnasked = false;
     std::function<FolderTrouble(const QString& folder)> m_folderTroubleLookup = &folderTroubleOf;
-    // Sermons and the versions they opened with, in the order asked.
-    FileWriteQueue m_writeQueue;
-    // The safety copies, on the local disk: never held behind a sermon's write to storage that
+    // Each sermon's file has a lane of its own, where the version its window opened is kept
+    // before the file is first written over, then its saves, in the order asked. The safety
+    // copies have one, on the local disk: never held behind a sermon's write to storage that
     // stopped answering, so that words typed meanwhile are kept all the same.
-    FileWriteQueue m_copyQueue;
+    FileWriteQueue m_writeQueue;
+    // No file's path is empty.
+    static inline const QString safetyCopiesLane;
     RecentDocuments m_recentDocuments;
     DocumentWindowFactory m_windowFactory;
     AutosaveTimerFactory m_timerFactory;

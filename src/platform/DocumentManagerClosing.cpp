@@ -63,7 +63,7 @@ bool DocumentManager::mayCloseAfterAsking(OpenDocument& document)
     document.m_contentsToDrop.reset();
     document.m_isLeftWithWordsKept = false;
     // What is being written lands first: it may fail, or find the file changed.
-    if ((document.m_writesInFlight > 0 || document.hasUnsavedChanges())
+    if ((!document.m_writesInFlight.isEmpty() || document.hasUnsavedChanges())
         && ((m_isLeavingUnwritten && !areWritesIdle()) || !settleWrites(document)))
         return leaveOrWait(document);
 
@@ -127,19 +127,17 @@ bool DocumentManager::mayCloseAfterAsking(OpenDocument& document)
 
 bool DocumentManager::settleWrites(OpenDocument& document)
 {
+    // Its own writes only: another file's storage may have stopped answering.
     const QPointer<OpenDocument> guard(&document);
-    while (guard && guard->m_writesInFlight > 0) {
-        if (!waitForWrites())
-            return !guard || guard->m_writesInFlight == 0;
-    }
-    return true;
+    return m_writeQueue.waitUntil([&guard] { return !guard || guard->m_writesInFlight.isEmpty(); });
 }
 
 bool DocumentManager::leaveOrWait(OpenDocument& document)
 {
     bool isLeaving = m_isLeavingUnwritten;
     if (!isLeaving) {
-        const QString beingWritten = pendingWriteLabel();
+        const QString beingWritten
+            = DocumentManager::beingWritten(m_isQuitting ? m_documents : std::vector<OpenDocument*> { &document });
         askOver(document, [this, &beingWritten, &isLeaving](QWidget* parent) {
             isLeaving = m_dialogs->askToLeaveUnwritten(parent, beingWritten, m_isQuitting);
         });
@@ -241,8 +239,10 @@ void DocumentManager::quit()
     m_isQuitting = true;
     // Writes under way land first, for a short bound; then the user chooses once for all.
     if (!waitForWrites() && !m_documents.empty()) {
-        OpenDocument& over = **std::max_element(m_documents.begin(), m_documents.end(),
-            [](const OpenDocument* a, const OpenDocument* b) { return a->m_writesInFlight < b->m_writesInFlight; });
+        OpenDocument& over = **std::max_element(
+            m_documents.begin(), m_documents.end(), [](const OpenDocument* a, const OpenDocument* b) {
+                return a->m_writesInFlight.size() < b->m_writesInFlight.size();
+            });
         if (!mayBeginClosing(over) || !leaveOrWait(over)) {
             m_isQuitting = false;
             return;

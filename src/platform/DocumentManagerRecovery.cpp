@@ -253,7 +253,7 @@ bool DocumentManager::writeRecoveryCopy(OpenDocument& document)
     const QByteArray contents = wholeContents(document);
     // While the file is being written it may end up holding other text than what we last
     // saw there: the copy stays until that write has landed.
-    if (!document.differsFromSaved(contents) && !document.m_isFileWriteInFlight) {
+    if (!document.differsFromSaved(contents) && !isFileBeingWritten(document)) {
         discardRecoveryCopy(document);
         return true;
     }
@@ -295,9 +295,10 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
     const DiskFingerprint& fingerprint = note.second;
     std::shared_ptr<RecoveryCopy> copy = document.m_recoveryCopy;
     document.m_isRecoveryWriteInFlight = true;
-    const QPointer<OpenDocument> guard = beginWrite(document);
-    m_copyQueue.post<CopyOutcome>(
-        tr("the safety copy of “%1”").arg(document.displayName()),
+    const QString label = tr("the safety copy of “%1”").arg(document.displayName());
+    const QPointer<OpenDocument> guard = beginWrite(document, label);
+    m_writeQueue.post<CopyOutcome>(
+        safetyCopiesLane, label,
         [copy, writer = m_writer, contents, origin, fingerprint, folder = m_recoveryFolder,
             troubleOf = m_folderTroubleLookup] {
             CopyOutcome outcome;
@@ -307,7 +308,7 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
                 outcome.trouble = troubleOf(folder);
             return outcome;
         },
-        [this, guard, copy](const CopyOutcome& outcome) {
+        [this, guard, copy, label](const CopyOutcome& outcome) {
             if (guard) {
                 guard->m_isRecoveryWriteInFlight = false;
                 if (std::optional<QByteArray> waiting = std::exchange(guard->m_waitingRecoveryText, std::nullopt);
@@ -322,7 +323,7 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
                         window->hideNotice(copyFailedNotice);
                 }
             }
-            endWrite(guard);
+            endWrite(guard, label);
         });
 }
 
@@ -389,10 +390,11 @@ void DocumentManager::discardRecoveryCopy(OpenDocument& document)
     if (!document.m_recoveryCopy)
         return;
     // After any write of it still waiting for the writer.
-    const QPointer<OpenDocument> guard = beginWrite(document);
-    m_copyQueue.post(
-        tr("the safety copy of “%1”").arg(document.displayName()),
-        [copy = std::move(document.m_recoveryCopy)] { copy->remove(); }, [this, guard] { endWrite(guard); });
+    const QString label = tr("the safety copy of “%1”").arg(document.displayName());
+    const QPointer<OpenDocument> guard = beginWrite(document, label);
+    m_writeQueue.post(
+        safetyCopiesLane, label, [copy = std::move(document.m_recoveryCopy)] { copy->remove(); },
+        [this, guard, label] { endWrite(guard, label); });
 }
 
 } // namespace kestrion

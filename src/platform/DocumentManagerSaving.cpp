@@ -8,10 +8,10 @@
 #include "platform/UndoManager.h"
 #include "platform/UserInput.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
@@ -24,11 +24,6 @@ namespace kestrion {
 namespace {
 
 const QString fileExtension = QStringLiteral(".md");
-
-std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline)
-{
-    return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-}
 
 } // namespace
 
@@ -71,7 +66,7 @@ void DocumentManager::autosave(OpenDocument& document)
     // change what is to be written: its question would stack on that one. It runs once they
     // are over.
     // Nor while the file's last write is under way: it looks again once that has landed.
-    if (document.isBusy() || document.m_isFileWriteInFlight) {
+    if (document.isBusy() || isFileBeingWritten(document)) {
         document.m_hasPendingAutosave = true;
         document.m_autosaveTimer->start(m_recoveryMaximumDelay);
         return;
@@ -127,12 +122,11 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::saveInPlace(
     SaveRequest request = requestFor(document, document.filePath());
     // One write of the file at a time: this one waits for the last to land, with its text as
     // it is now. A save asked again before its turn replaces it.
-    if (document.m_isFileWriteInFlight) {
+    if (isFileBeingWritten(document)) {
         std::deque<OpenDocument::WaitingSave>& waiting = document.m_waitingSaves;
-        if (!waiting.empty() && waiting.back().path.isEmpty())
-            waiting.pop_back();
+        waiting.clear();
         waiting.push_back(
-            { std::move(request.contents), request.changeCount, request.isWhole, {}, UserInput::shared().serial() });
+            { std::move(request.contents), request.changeCount, request.isWhole, UserInput::shared().serial() });
         *result = WriteResult::Queued;
         return result;
     }
@@ -157,44 +151,60 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
     else
         // Looked up by the write's job, since the chosen folder may not answer.
         request.recoveryFolder = m_recoveryFolder;
-    document.m_isFileWriteInFlight = true;
-    const QPointer<OpenDocument> guard = beginWrite(document);
+    const quint64 id = ++document.m_lastFileWrite;
+    document.m_fileWrites.push_back({ id, request.path, request.isSaveAs });
     const QString label = QStringLiteral("“%1”").arg(nativePath(request.path));
+    const QPointer<OpenDocument> guard = beginWrite(document, label);
     m_writeQueue.post<SaveOutcome>(
-        label, [writer = m_writer, request] { return writeSermon(writer, request); },
-        [this, guard, request, result](const SaveOutcome& outcome) {
+        request.path, label, [writer = m_writer, request] { return writeSermon(writer, request); },
+        [this, guard, request, result, id, label](const SaveOutcome& outcome) {
             if (guard) {
-                guard->m_isFileWriteInFlight = false;
-                *result = landSave(*guard, request, outcome, result);
+                std::vector<OpenDocument::FileWrite>& writes = guard->m_fileWrites;
+                writes.erase(std::remove_if(writes.begin(), writes.end(),
+                                 [id](const OpenDocument::FileWrite& write) { return write.id == id; }),
+                    writes.end());
+                // A save of the file the window has left since, or a Save As overtaken by a
+                // later one: the file holds what it wrote, the window takes nothing from it.
+                const bool isOvertaken = request.isSaveAs ? id < guard->m_lastMove : request.path != guard->filePath();
+                if (isOvertaken) {
+                    *result = outcome.kind == SaveOutcome::Kind::Written ? WriteResult::Written : WriteResult::Failed;
+                } else {
+                    if (request.isSaveAs && outcome.kind == SaveOutcome::Kind::Written)
+                        guard->m_lastMove = id;
+                    *result = landSave(*guard, request, outcome, result);
+                }
             }
             if (guard)
                 startWaitingSave(*guard);
-            endWrite(guard);
+            endWrite(guard, label);
         });
     return result;
 }
 
+bool DocumentManager::isFileBeingWritten(const OpenDocument& document)
+{
+    return std::any_of(
+        document.m_fileWrites.begin(), document.m_fileWrites.end(), [&document](const OpenDocument::FileWrite& write) {
+            return write.isSaveAs || write.path == document.filePath();
+        });
+}
+
 void DocumentManager::startWaitingSave(OpenDocument& document)
 {
-    if (document.m_isFileWriteInFlight || document.m_waitingSaves.empty() || document.m_isClosing)
+    if (isFileBeingWritten(document) || document.m_waitingSaves.empty() || document.m_isClosing)
         return;
     OpenDocument::WaitingSave waiting = std::move(document.m_waitingSaves.front());
     document.m_waitingSaves.pop_front();
+    if (document.isUntitled())
+        return;
     SaveRequest request;
+    request.path = document.filePath();
     request.contents = std::move(waiting.contents);
     request.changeCount = waiting.changeCount;
     request.isWhole = waiting.isWhole;
     request.inputSerial = waiting.inputSerial;
-    if (waiting.path.isEmpty()) {
-        if (document.isUntitled())
-            return startWaitingSave(document);
-        request.path = document.filePath();
-        request.hasChanges = document.differsFromSaved(request.contents);
-        request.expected = document.m_fingerprint;
-    } else {
-        request.path = waiting.path;
-        request.isSaveAs = true;
-    }
+    request.hasChanges = document.differsFromSaved(request.contents);
+    request.expected = document.m_fingerprint;
     startSave(document, std::move(request));
 }
 
@@ -416,17 +426,29 @@ DocumentManager::WriteResult DocumentManager::landFailedSave(
     return askWhereAndSave(document) ? WriteResult::SavedElsewhere : WriteResult::Failed;
 }
 
-QPointer<OpenDocument> DocumentManager::beginWrite(OpenDocument& document)
+QPointer<OpenDocument> DocumentManager::beginWrite(OpenDocument& document, const QString& label)
 {
-    ++document.m_writesInFlight;
+    document.m_writesInFlight.append(label);
     return &document;
 }
 
-void DocumentManager::endWrite(const QPointer<OpenDocument>& document)
+void DocumentManager::endWrite(const QPointer<OpenDocument>& document, const QString& label)
 {
     if (document)
-        --document->m_writesInFlight;
+        document->m_writesInFlight.removeOne(label);
     resumeAfterWrites(document);
+}
+
+QString DocumentManager::beingWritten(const std::vector<OpenDocument*>& documents)
+{
+    QStringList labels;
+    for (const OpenDocument* document : documents) {
+        for (const QString& label : document->m_writesInFlight) {
+            if (!labels.contains(label))
+                labels.append(label);
+        }
+    }
+    return QLocale().createSeparatedList(labels);
 }
 
 void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
@@ -434,7 +456,7 @@ void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
     if (document) {
         // The user chose to wait for this: the close is asked again on a later turn, never
         // inside the landing.
-        if (document->m_closesWhenWritten && document->m_writesInFlight == 0) {
+        if (document->m_closesWhenWritten && document->m_writesInFlight.isEmpty()) {
             document->m_closesWhenWritten = false;
             QTimer::singleShot(0, this, [this, document] {
                 if (document && !document->m_isClosing)
@@ -450,33 +472,17 @@ void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
 
 bool DocumentManager::waitForWrites(std::chrono::milliseconds bound)
 {
-    // A sermon's landing may ask for a safety copy to go, and a copy's for the next one.
-    const QDeadlineTimer deadline(bound);
-    for (;;) {
-        const bool copiesDone = m_copyQueue.waitUntilIdle(remainingOf(deadline));
-        const bool sermonsDone = m_writeQueue.waitUntilIdle(remainingOf(deadline));
-        if (copiesDone && sermonsDone && areWritesIdle())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-    }
+    return m_writeQueue.waitUntilIdle(bound);
 }
 
 bool DocumentManager::areWritesIdle() const
 {
-    return m_writeQueue.isIdle() && m_copyQueue.isIdle();
-}
-
-QString DocumentManager::pendingWriteLabel() const
-{
-    const QString sermon = m_writeQueue.pendingLabel();
-    return !sermon.isEmpty() ? sermon : m_copyQueue.pendingLabel();
+    return m_writeQueue.isIdle();
 }
 
 void DocumentManager::setWritesOnCallingThread(bool onCallingThread)
 {
     m_writeQueue.setRunsOnCallingThread(onCallingThread);
-    m_copyQueue.setRunsOnCallingThread(onCallingThread);
 }
 
 void DocumentManager::commitPendingEdits(OpenDocument& document)
@@ -580,12 +586,9 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
     document.m_autosaveTimer->stop();
     document.m_hasPendingAutosave = false;
     SaveRequest request = requestFor(document, absolute);
-    // After the file's write under way, if there is one.
-    if (document.m_isFileWriteInFlight) {
-        document.m_waitingSaves.push_back({ std::move(request.contents), request.changeCount, request.isWhole, absolute,
-            UserInput::shared().serial() });
-        return true;
-    }
+    // At once, whatever the window's file is doing: after any write of the chosen file. A save
+    // in place still waiting has older text, which this writes too.
+    document.m_waitingSaves.clear();
     request.isSaveAs = true;
     const WriteResult result = *startSave(document, std::move(request));
     return result == WriteResult::Written || result == WriteResult::Queued;
@@ -616,7 +619,7 @@ void DocumentManager::settleAfterWrite(OpenDocument& document, const SaveRequest
 {
     // Nothing changed since it was asked, and it was all the window held: the file holds the
     // window's whole text. Another write of the file under way may yet replace it.
-    if (request.isWhole && document.m_changeCount == request.changeCount && !document.m_isFileWriteInFlight) {
+    if (request.isWhole && document.m_changeCount == request.changeCount && !isFileBeingWritten(document)) {
         document.undoManager().setClean();
         discardRecoveryCopy(document);
         return;
@@ -675,7 +678,7 @@ void DocumentManager::saveAllWithoutAsking()
         // Not while the question about the file's change waits for its answer, whatever the
         // file holds by now; the write's job leaves a file changed on disk alone.
         const bool safeInPlace = !document->isUntitled() && !document->m_isAutosaveHeld
-            && !document->m_isAskingAboutDiskChange && !document->m_isFileWriteInFlight;
+            && !document->m_isAskingAboutDiskChange && !isFileBeingWritten(*document);
         if (safeInPlace) {
             request.isSessionEnd = true;
             request.expected = document->m_fingerprint;
@@ -690,7 +693,7 @@ void DocumentManager::saveAllWithoutAsking()
         isSettled = waitForWrites();
     if (!isSettled) {
         qWarning("Kestrion: %s is still being written; unsaved words are kept in the recovery folder.",
-            qPrintable(pendingWriteLabel()));
+            qPrintable(QLocale().createSeparatedList(m_writeQueue.pendingLabels())));
         for (const QPointer<OpenDocument>& document : written) {
             if (document && document->hasUnsavedChanges())
                 keepWordsNow(*document);

@@ -73,15 +73,17 @@ bool DocumentManager::keepOpenedVersion(OpenDocument& document)
         document.m_openedVersionCopy = RecoveryCopy::create(openedVersionsFolder());
     const QString path = document.filePath();
     document.m_openedVersionKeptFor = path;
-    const QPointer<OpenDocument> guard = beginWrite(document);
+    const QString label = tr("the opened version of “%1”").arg(document.displayName());
+    const QPointer<OpenDocument> guard = beginWrite(document, label);
+    // In the file's lane: written before the file is.
     m_writeQueue.post<CopyOutcome>(
-        tr("the opened version of “%1”").arg(document.displayName()),
+        path, label,
         [copy = document.m_openedVersionCopy, writer = m_writer, version = document.m_openedVersion, path] {
             CopyOutcome outcome;
             outcome.isWritten = copy->write(writer, version, path, {}, &outcome.error);
             return outcome;
         },
-        [this, guard, path](const CopyOutcome& outcome) {
+        [this, guard, path, label](const CopyOutcome& outcome) {
             if (guard && !outcome.isWritten && guard->m_openedVersionKeptFor == path) {
                 guard->m_openedVersionKeptFor.clear();
                 if (!std::exchange(guard->m_hasReportedVersionFailure, true))
@@ -90,7 +92,7 @@ bool DocumentManager::keepOpenedVersion(OpenDocument& document)
                            "it while this window stays open.")
                             .arg(guard->displayName(), outcome.error));
             }
-            endWrite(guard);
+            endWrite(guard, label);
         });
     return true;
 }
@@ -100,10 +102,12 @@ void DocumentManager::dropOpenedVersion(OpenDocument& document)
     document.m_openedVersionKeptFor.clear();
     if (!document.m_openedVersionCopy)
         return;
-    const QPointer<OpenDocument> guard = beginWrite(document);
+    const QString label = tr("the opened version of “%1”").arg(document.displayName());
+    const QPointer<OpenDocument> guard = beginWrite(document, label);
+    // After its writes, in the lane of the file it was last kept for.
     m_writeQueue.post(
-        tr("the opened version of “%1”").arg(document.displayName()),
-        [copy = std::move(document.m_openedVersionCopy)] { copy->remove(); }, [this, guard] { endWrite(guard); });
+        document.filePath(), label, [copy = std::move(document.m_openedVersionCopy)] { copy->remove(); },
+        [this, guard, label] { endWrite(guard, label); });
 }
 
 void DocumentManager::replaceText(OpenDocument& document, std::unique_ptr<SermonDocument> text)

@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrion {
 
@@ -139,17 +141,26 @@ private:
     bool m_hasReportedVersionFailure = false;
     // A save or close is under way (its dialogs run a nested event loop).
     bool m_isBusy = false;
-    // Jobs posted to the writer for this document that have not landed yet.
-    int m_writesInFlight = 0;
-    // One write of the file at a time: Save and Save As asked meanwhile wait here in order,
-    // each with its text as it was when asked.
-    bool m_isFileWriteInFlight = false;
+    // What each job posted for this document and not landed yet writes, as the user is told.
+    QStringList m_writesInFlight;
+    // The sermon's writes under way, in the order asked, each to its own file: a Save As
+    // elsewhere does not wait for one stuck on the old file.
+    struct FileWrite {
+        quint64 id = 0;
+        QString path;
+        bool isSaveAs = false;
+    };
+    std::vector<FileWrite> m_fileWrites;
+    quint64 m_lastFileWrite = 0;
+    // The latest Save As that landed written: one asked before it and landing after takes
+    // nothing from it.
+    quint64 m_lastMove = 0;
+    // One write of the file at a time: saves in place asked meanwhile wait here in order, each
+    // with its text as it was when asked.
     struct WaitingSave {
         QByteArray contents;
         quint64 changeCount = 0;
         bool isWhole = true;
-        // Save As: where the user chose; empty for a save in place.
-        QString path;
         // The user's presses when it was asked.
         std::optional<quint64> inputSerial;
     };

@@ -380,5 +380,106 @@ TEST_F(DocumentWriterThreadTest, AWindowWaitingForItsWritesClosesOnlyOnceTheLast
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
 
+// A file whose storage stopped answering holds only its own writes: another sermon's save
+// lands meanwhile, and its window closes with nothing to wait for.
+TEST_F(DocumentWriterThreadTest, AStalledFileHoldsNoOtherSermonsWrites)
+{
+    const QString local = writeFile(QStringLiteral("local.md"), sermonText);
+    OpenDocument* stalled = m_manager->open(m_file);
+    OpenDocument* other = m_manager->open(local);
+    ASSERT_NE(stalled, nullptr);
+    ASSERT_NE(other, nullptr);
+    edit(*stalled, QStringLiteral("Held"));
+    ASSERT_TRUE(m_manager->save(*stalled));
+    m_held->waitUntilHolding();
+
+    edit(*other, QStringLiteral("Saved beside it"));
+    ASSERT_TRUE(m_manager->save(*other));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isModified(); }, 5000));
+    EXPECT_TRUE(readFile(local).contains("# Saved beside it\n"));
+    EXPECT_TRUE(m_manager->close(*other));
+    EXPECT_TRUE(m_dialogs->stillBeingWritten.isEmpty());
+    EXPECT_EQ(readFile(m_file), sermonText);
+}
+
+// Two files held: closing one window asks about its own file only.
+TEST_F(DocumentWriterThreadTest, ClosingAWindowNamesOnlyItsOwnFileStillBeingWritten)
+{
+    const QString local = writeFile(QStringLiteral("local.md"), sermonText);
+    m_held = std::make_unique<HeldWriter>(
+        [this, local](const QString& path) { return path == m_file || path == local; }, &writeFileAtomically);
+    m_manager->setFileWriter(m_held->writer());
+    OpenDocument* stalled = m_manager->open(m_file);
+    OpenDocument* other = m_manager->open(local);
+    ASSERT_NE(stalled, nullptr);
+    ASSERT_NE(other, nullptr);
+    edit(*stalled, QStringLiteral("Held"));
+    ASSERT_TRUE(m_manager->save(*stalled));
+    m_held->waitUntilHolding();
+    edit(*other, QStringLiteral("Held too"));
+    ASSERT_TRUE(m_manager->save(*other));
+    m_held->waitUntilHolding(2);
+
+    m_dialogs->leaveAnswers = { false };
+    EXPECT_FALSE(m_manager->close(*other));
+    EXPECT_EQ(m_dialogs->stillBeingWritten, QStringList { QStringLiteral("“%1”").arg(local) });
+}
+
+// Save As from a sermon whose file stopped answering writes the chosen file at once, and
+// the window goes with it. The held save, and one asked behind it with older text, take
+// nothing from the window when the old file answers.
+TEST_F(DocumentWriterThreadTest, SaveAsFromAStalledFileLandsWithoutWaitingForIt)
+{
+    const QString elsewhere = path(QStringLiteral("elsewhere.md"));
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Held"));
+    const QByteArray held = contentsOf(*document);
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+    edit(*document, QStringLiteral("Waiting behind it"));
+    ASSERT_TRUE(m_manager->save(*document));
+
+    edit(*document, QStringLiteral("Saved elsewhere"));
+    const QByteArray words = contentsOf(*document);
+    m_dialogs->savePaths = { elsewhere };
+    ASSERT_TRUE(m_manager->saveAs(*document));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isModified(); }, 5000));
+    EXPECT_EQ(readFile(elsewhere), words);
+    EXPECT_EQ(document->filePath(), QFileInfo(elsewhere).canonicalFilePath());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recoveryFiles().isEmpty(); }, 5000));
+
+    m_held->release();
+    landWrites();
+    EXPECT_EQ(readFile(m_file), held);
+    EXPECT_EQ(readFile(elsewhere), words);
+    EXPECT_EQ(document->filePath(), QFileInfo(elsewhere).canonicalFilePath());
+    EXPECT_FALSE(document->isModified());
+    EXPECT_TRUE(m_dialogs->errors.isEmpty());
+}
+
+// The version the window opened is kept before its file is first written over: while that
+// copy is held, so is the save.
+TEST_F(DocumentWriterThreadTest, TheFileIsNeverWrittenBeforeTheVersionItOpenedWithIsKept)
+{
+    const QString versions = m_manager->openedVersionsFolder();
+    m_held = std::make_unique<HeldWriter>(
+        [versions](const QString& path) { return path.startsWith(versions); }, &writeFileAtomically);
+    m_manager->setFileWriter(m_held->writer());
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("Written second"));
+    ASSERT_TRUE(m_manager->save(*document));
+    m_held->waitUntilHolding();
+    EXPECT_FALSE(m_manager->waitForWrites(std::chrono::milliseconds(200)));
+    EXPECT_EQ(readFile(m_file), sermonText);
+
+    m_held->release();
+    landWrites();
+    EXPECT_TRUE(readFile(m_file).contains("# Written second\n"));
+    ASSERT_FALSE(m_held->written().empty());
+    EXPECT_EQ(m_held->written().front(), sermonText);
+}
+
 } // namespace
 } // namespace kestrion::test

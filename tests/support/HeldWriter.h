@@ -45,11 +45,11 @@ public:
         };
     }
 
-    // Until the writer thread is inside the held write.
-    void waitUntilHolding()
+    // Until the writer threads are inside that many held writes.
+    void waitUntilHolding(int writes = 1)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_entered > 0; });
+        m_changed.wait(lock, [this, writes] { return m_entered >= writes; });
     }
 
     void release()
