@@ -116,6 +116,13 @@ protected:
             if (QWidget* box = QApplication::activeModalWidget())
                 box->close();
         });
+        // Nor one a key did answer by opening another (Save As's dialog), nor one that comes
+        // later: each would wait for ever for keys that were all typed.
+        QObject::connect(&boxCloser, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        boxCloser.start(2000);
         raiseReport();
         ASSERT_TRUE(QTest::qWaitFor([&] { return isTyped; }, 5000));
         ASSERT_NE(canvas().nodeEditor(), nullptr);
@@ -124,6 +131,7 @@ protected:
         EXPECT_EQ(files(), filesBefore);
     }
 
+    QTimer boxCloser;
     std::unique_ptr<Preferences> preferences;
     QString file;
     OpenDocument* document = nullptr;
