@@ -481,5 +481,35 @@ TEST_F(DocumentWriterThreadTest, TheFileIsNeverWrittenBeforeTheVersionItOpenedWi
     EXPECT_EQ(m_held->written().front(), sermonText);
 }
 
+// A version the window opened with that could not be kept is tried again before the file is
+// next written over.
+TEST_F(DocumentWriterThreadTest, AnOpenedVersionThatCouldNotBeKeptIsTriedAgainAtTheNextSave)
+{
+    m_held->release();
+    const QString versions = m_manager->openedVersionsFolder();
+    bool isFull = true;
+    m_manager->setFileWriter([&](const QString& target, const QByteArray& contents, QString* error) {
+        if (isFull && target.startsWith(versions)) {
+            *error = QStringLiteral("disk full");
+            return false;
+        }
+        return writeFileAtomically(target, contents, error);
+    });
+    OpenDocument* document = m_manager->open(m_file);
+    ASSERT_NE(document, nullptr);
+    edit(*document, QStringLiteral("First"));
+    ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
+    isFull = false;
+    edit(*document, QStringLiteral("Second"));
+    ASSERT_TRUE(m_manager->save(*document));
+    landWrites();
+
+    QByteArrayList kept;
+    for (const QFileInfo& file : QDir(versions).entryInfoList(QDir::Files | QDir::Hidden))
+        kept.append(readFile(file.filePath()));
+    EXPECT_TRUE(kept.contains(sermonText));
+}
+
 } // namespace
 } // namespace kestrion::test
