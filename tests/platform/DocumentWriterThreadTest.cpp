@@ -29,6 +29,21 @@ protected:
         DocumentManagerTest::TearDown();
     }
 
+    // The window's file is saved and held; then another sermon, local, is edited and saved.
+    OpenDocument* saveBeside(const QString& local, const QString& words)
+    {
+        OpenDocument* stalled = m_manager->open(m_file);
+        OpenDocument* other = m_manager->open(local);
+        if (!stalled || !other)
+            return nullptr;
+        edit(*stalled, QStringLiteral("Held"));
+        EXPECT_TRUE(m_manager->save(*stalled));
+        m_held->waitUntilHolding();
+        edit(*other, words);
+        EXPECT_TRUE(m_manager->save(*other));
+        return other;
+    }
+
     QString m_file;
     std::unique_ptr<HeldWriter> m_held;
 };
@@ -385,16 +400,8 @@ TEST_F(DocumentWriterThreadTest, AWindowWaitingForItsWritesClosesOnlyOnceTheLast
 TEST_F(DocumentWriterThreadTest, AStalledFileHoldsNoOtherSermonsWrites)
 {
     const QString local = writeFile(QStringLiteral("local.md"), sermonText);
-    OpenDocument* stalled = m_manager->open(m_file);
-    OpenDocument* other = m_manager->open(local);
-    ASSERT_NE(stalled, nullptr);
+    OpenDocument* other = saveBeside(local, QStringLiteral("Saved beside it"));
     ASSERT_NE(other, nullptr);
-    edit(*stalled, QStringLiteral("Held"));
-    ASSERT_TRUE(m_manager->save(*stalled));
-    m_held->waitUntilHolding();
-
-    edit(*other, QStringLiteral("Saved beside it"));
-    ASSERT_TRUE(m_manager->save(*other));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isModified(); }, 5000));
     EXPECT_TRUE(readFile(local).contains("# Saved beside it\n"));
     EXPECT_TRUE(m_manager->close(*other));
@@ -409,15 +416,8 @@ TEST_F(DocumentWriterThreadTest, ClosingAWindowNamesOnlyItsOwnFileStillBeingWrit
     m_held = std::make_unique<HeldWriter>(
         [this, local](const QString& path) { return path == m_file || path == local; }, &writeFileAtomically);
     m_manager->setFileWriter(m_held->writer());
-    OpenDocument* stalled = m_manager->open(m_file);
-    OpenDocument* other = m_manager->open(local);
-    ASSERT_NE(stalled, nullptr);
+    OpenDocument* other = saveBeside(local, QStringLiteral("Held too"));
     ASSERT_NE(other, nullptr);
-    edit(*stalled, QStringLiteral("Held"));
-    ASSERT_TRUE(m_manager->save(*stalled));
-    m_held->waitUntilHolding();
-    edit(*other, QStringLiteral("Held too"));
-    ASSERT_TRUE(m_manager->save(*other));
     m_held->waitUntilHolding(2);
 
     m_dialogs->leaveAnswers = { false };
