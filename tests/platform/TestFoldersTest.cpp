@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -125,6 +126,16 @@ TEST(TestFoldersTest, ASharedFolderThatACrashedTestLeftGoesAtTheNextRunsStart)
     EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
+// As the tests of handing files over make theirs, in a folder of their own.
+TEST(TestFoldersTest, ALocalSocketFitsInTheRunsTemporaryFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QLocalServer server;
+    EXPECT_TRUE(server.listen(folder.filePath(QStringLiteral("instance-4194304.socket"))))
+        << server.errorString().toStdString();
+}
+
 // A run of this program, as ctest starts it in the user's temporary folder, here one with a
 // long name, as a deep TMPDIR has.
 TEST(TestFoldersTest, ARunRemovesWhatRunsThatEndedLeftAndLeavesTheTemporaryFolderAsItFoundIt)
@@ -141,7 +152,8 @@ TEST(TestFoldersTest, ARunRemovesWhatRunsThatEndedLeftAndLeavesTheTemporaryFolde
     environment.remove(QStringLiteral("KESTRION_TEST_FOLDERS"));
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     run.setProcessEnvironment(environment);
-    run.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_list_tests") });
+    run.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=TestFoldersTest.ALocalSocketFitsInTheRunsTemporaryFolder") });
     ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();

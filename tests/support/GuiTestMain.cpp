@@ -28,14 +28,6 @@ int run(int argc, char* argv[])
 
 } // namespace
 
-// Fontconfig leaks a little of reading its configuration when the user's configuration folder
-// has a long name, as the run's own has under a long TMPDIR. Nothing of ours calls it, and its
-// frames cannot be walked past to the caller: the library is named.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 int main(int argc, char* argv[])
 {
     // As the program ends: a test may leave a read blocked on storage that stopped answering.

@@ -75,9 +75,13 @@ TestFolders::TestFolders()
     removeFoldersOfEndedRuns(QDir::tempPath());
     if (QDir(QDir::tempPath()) != QDir(shared()))
         removeFoldersOfEndedRuns(shared());
-    QByteArray root = QFile::encodeName(QDir::tempPath()) + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
+    // A local socket's name holds 107 bytes at most: where TMPDIR's own name leaves too little
+    // room for the sockets the tests make below it, the run's folders, as private, go in /tmp.
+    constexpr qsizetype longestParent = 20;
+    const QByteArray parent = QFile::encodeName(QDir::tempPath().size() <= longestParent ? QDir::tempPath() : shared());
+    QByteArray root = parent + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(root.data())) {
-        std::perror(("Cannot make the tests' folder in " + QFile::encodeName(QDir::tempPath())).constData());
+        std::perror(("Cannot make the tests' folder in " + parent).constData());
         return;
     }
     const QByteArray temporary = root + "/tmp";
