@@ -1,5 +1,7 @@
 #include "platform/FileWriter.h"
 
+#include "platform/AccountNames.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kestrion {
 
@@ -63,26 +62,6 @@ QByteArray temporaryName(const QByteArray& name)
     for (int i = 0; i < randomCharacters; ++i)
         temporary += characters[QRandomGenerator::global()->bounded(int(sizeof(characters) - 1))];
     return temporary;
-}
-
-QString userName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
-QString groupName(gid_t gid)
-{
-    std::vector<char> buffer(16384);
-    group entry {};
-    group* found = nullptr;
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->gr_name);
-    return QString::number(gid);
 }
 
 // The folder the file is written in, held open for the whole write, so that every step (the

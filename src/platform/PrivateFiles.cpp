@@ -1,5 +1,7 @@
 #include "platform/PrivateFiles.h"
 
+#include "platform/AccountNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,10 +10,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kestrion {
 
@@ -28,16 +28,6 @@ QString tr(const char* text)
 QString nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString userName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
 }
 
 // Closes a descriptor when it goes.
