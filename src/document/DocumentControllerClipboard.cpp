@@ -74,6 +74,10 @@ void DocumentController::paste()
     std::vector<SermonNodePtr> nodes = MarkdownCodec::parsePastedMarkdown(*text, target->depth());
     if (nodes.empty())
         return;
+    // A point no view could lay out is not made.
+    if (std::any_of(nodes.cbegin(), nodes.cend(),
+            [](const SermonNodePtr& node) { return node->longestTextInBranch() > SermonNode::longestText; }))
+        return;
 
     recordUndo();
     for (const auto& node : nodes)

@@ -117,18 +117,24 @@ void DocumentController::join()
                 ++end;
             if (end - i < 2)
                 continue;
-            if (!recorded) {
-                recordUndo();
-                recorded = true;
-            }
             QStringList texts;
             bool allQuotes = true;
             for (size_t k = i; k < end; ++k) {
                 texts.append(children[k]->text());
                 allQuotes = allQuotes && children[k]->isQuote();
             }
+            QString text = texts.join(QChar(0x2028));
+            // A point no view could lay out is not made: the run stays as it is.
+            if (text.size() > SermonNode::longestText) {
+                i = end - 1;
+                continue;
+            }
+            if (!recorded) {
+                recordUndo();
+                recorded = true;
+            }
             const SermonNodePtr& first = children[i];
-            first->setText(texts.join(QChar(0x2028)));
+            first->setText(text);
             first->setQuote(allQuotes);
             joined.insert(first->id());
             children.erase(

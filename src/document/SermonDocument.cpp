@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrion {
@@ -32,14 +33,37 @@ std::optional<QString> SermonDocument::decodeFileText(const QByteArray& contents
     return text;
 }
 
+namespace {
+
+// Whether every text the views may lay out (the outline's, the details' and what is said about
+// details that could not be read) is short enough for them.
+bool holdsShowableTexts(const SermonNode& root, const SermonMetadata& metadata,
+    const std::optional<UnreadableFrontMatter>& unreadableFrontMatter)
+{
+    const auto showable = [](const QString& text) { return text.size() <= SermonNode::longestText; };
+    if (!showable(metadata.scripture) || !showable(metadata.series))
+        return false;
+    if (!std::all_of(metadata.occasions.begin(), metadata.occasions.end(),
+            [&showable](const SermonOccasion& occasion) { return showable(occasion.place); }))
+        return false;
+    if (unreadableFrontMatter && !showable(unreadableFrontMatter->reason))
+        return false;
+    return root.longestTextInBranch() <= SermonNode::longestText;
+}
+
+} // namespace
+
 std::unique_ptr<SermonDocument> SermonDocument::readDocument(
     const QByteArray& contents, ReadError* error, QObject* parent)
 {
-    auto fail = [error]() -> std::unique_ptr<SermonDocument> {
+    auto fail = [error](ReadError why = ReadError::CorruptFile) -> std::unique_ptr<SermonDocument> {
         if (error)
-            *error = ReadError::CorruptFile;
+            *error = why;
         return nullptr;
     };
+    // Counted in the bytes, before anything is made of them.
+    if (contents.count('\n') + (contents.endsWith('\n') ? 0 : 1) > mostLines)
+        return fail(ReadError::TooManyLines);
     const std::optional<QString> text = decodeFileText(contents);
     if (!text)
         return fail();
@@ -47,6 +71,8 @@ std::unique_ptr<SermonDocument> SermonDocument::readDocument(
     SermonNodePtr root = MarkdownCodec::parseDocument(split.bodyLines);
     if (!root)
         return fail();
+    if (!holdsShowableTexts(*root, split.metadata, split.unreadableFrontMatter))
+        return fail(ReadError::TextTooLong);
     if (error)
         *error = ReadError::None;
     auto document = std::make_unique<SermonDocument>(std::move(root), std::move(split.metadata), parent);

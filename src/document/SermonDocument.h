@@ -49,9 +49,18 @@ public:
         None,
         // No contents, bytes that are not UTF-8, or empty text.
         CorruptFile,
+        // A title, a point or a detail longer than SermonNode::longestText.
+        TextTooLong,
+        // More lines than mostLines.
+        TooManyLines,
     };
 
     static constexpr qsizetype undoLimit = 50;
+    // The most lines a file read may have: each may be a point, and a point costs the views
+    // some hundreds of bytes and some microseconds. Far beyond any sermon (some hundreds of
+    // points), and a few times what the views are measured with; a file of tiny points as large
+    // as the reader takes would hold more than ten times as many and fill the memory.
+    static constexpr qsizetype mostLines = 1'000'000;
 
     // A new document starts like a read one: empty history, generation 0, no ids. A null
     // root stands for a new sermon without a title given.
@@ -59,7 +68,8 @@ public:
     ~SermonDocument() override;
 
     // Opening a file. Returns null, and sets error to CorruptFile, when the contents are
-    // empty or not UTF-8; a byte-order mark is skipped. A front matter that cannot be read
+    // empty or not UTF-8, to TooManyLines or to TextTooLong when the outline would be larger
+    // than the views can hold; a byte-order mark is skipped. A front matter that cannot be read
     // does not fail: the details fall back to their defaults and the block is kept
     // (unreadableFrontMatter).
     static std::unique_ptr<SermonDocument> readDocument(

@@ -230,6 +230,20 @@ std::vector<SermonNodePtr> SermonNode::allNodes()
     return result;
 }
 
+qsizetype SermonNode::longestTextInBranch() const
+{
+    qsizetype longest = 0;
+    std::vector<const SermonNode*> stack { this };
+    while (!stack.empty()) {
+        const SermonNode* node = stack.back();
+        stack.pop_back();
+        longest = std::max(longest, node->m_text.size());
+        for (const SermonNodePtr& child : node->m_children)
+            stack.push_back(child.get());
+    }
+    return longest;
+}
+
 bool SermonNode::hasOnlyLeafChildren() const
 {
     if (m_children.empty())

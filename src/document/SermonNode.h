@@ -25,6 +25,15 @@ class SermonNode : public std::enable_shared_from_this<SermonNode> {
     };
 
 public:
+    // The longest text, in UTF-16 units, that a node, the title or a detail may hold: longer
+    // texts are refused where they would come in (a file, a paste, a join). Every view lays
+    // texts out with Qt, whose text engine counts its arrays in int and overflows them at some
+    // tens of millions of characters, and whose fixed-point widths and positions wrap at 2^25
+    // pixels: a map line of this many of the widest characters at the largest font stays a
+    // few times inside that, and laying it out takes a fraction of a second. A long sermon
+    // is some tens of thousands of characters in all.
+    static constexpr qsizetype longestText = 100'000;
+
     // A fresh node: new id, no children, neither collapsed nor a quote.
     static SermonNodePtr create(const QString& text = {}, qint64 depth = 0);
 
@@ -69,6 +78,8 @@ public:
     void setDepthRecursively(qint64 depth);
     // Preorder, this node first, collapsed subtrees included.
     std::vector<SermonNodePtr> allNodes();
+    // The length of the longest text in the branch (this node and all below it).
+    qsizetype longestTextInBranch() const;
     bool hasOnlyLeafChildren() const;
     SermonNodePtr deepCopy(bool newIDs) const;
     // A copy keeping ids in which every subtree that base holds node for node as it is here

@@ -1,5 +1,7 @@
 #include "platform/DiskFingerprint.h"
 
+#include "platform/FileRead.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -54,7 +56,8 @@ class FileAt {
 public:
     FileAt(const QString& path, const struct statx& entry)
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Not waiting, should a pipe have been put in its place since it was looked at.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;
         struct statx opened { };
@@ -119,11 +122,10 @@ DiskFingerprint DiskFingerprint::ofDisk(const QString& path)
     fingerprint.modified = modifiedTimeOf(*entry);
     fingerprint.identity = FileIdentity::of(*entry);
     if (FileAt at(path, *entry); at.isOpen()) {
-        QByteArray contents = at.file().readAll();
-        if (at.file().error() == QFileDevice::NoError) {
-            fingerprint.size = contents.size();
-            fingerprint.hash = hashOf(contents);
-            fingerprint.contents = std::move(contents);
+        if (FileRead read = FileRead::ofDescriptor(at.file().handle()); read.status == FileRead::Status::Read) {
+            fingerprint.size = read.contents.size();
+            fingerprint.hash = hashOf(read.contents);
+            fingerprint.contents = std::move(read.contents);
         }
     }
     return fingerprint;
@@ -167,14 +169,12 @@ DiskFingerprint::Comparison DiskFingerprint::compareWithDisk(const QString& path
     FileAt at(path, *entry);
     if (!at.isOpen())
         return changed;
-    if (keepsContents) {
-        const QByteArray onDisk = at.file().readAll();
-        return at.file().error() == QFileDevice::NoError && onDisk == contents ? Comparison::Unchanged : changed;
-    }
-    QCryptographicHash hasher(QCryptographicHash::Sha256);
-    if (!hasher.addData(&at.file()))
+    const FileRead read = FileRead::ofDescriptor(at.file().handle());
+    if (read.status != FileRead::Status::Read)
         return changed;
-    return hasher.result() == hash ? Comparison::Unchanged : changed;
+    if (keepsContents)
+        return read.contents == contents ? Comparison::Unchanged : changed;
+    return hashOf(read.contents) == hash ? Comparison::Unchanged : changed;
 }
 
 bool DiskFingerprint::matchesRead(const DiskFingerprint& read) const

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -49,8 +50,14 @@ DocumentManager::~DocumentManager()
     const std::vector<OpenDocument*> documents = std::exchange(m_documents, {});
     for (OpenDocument* document : documents)
         delete document;
-    for (const PendingOpen& open : m_pendingOpens)
+    // Reads nobody will take end at their next chunk.
+    m_readsStop->store(true);
+    for (const PendingOpen& open : m_pendingOpens) {
+        open.stop->store(true);
         delete open.window;
+    }
+    for (const PendingReload& reload : m_pendingReloads)
+        reload.stop->store(true);
 }
 
 void DocumentManager::setWindowFactory(DocumentWindowFactory factory)
@@ -155,17 +162,11 @@ OpenDocument* DocumentManager::open(const QString& path, OpenRequest request)
 
 OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& read, OpenRequest request)
 {
-    switch (read.status) {
-    case FileRead::Status::Missing:
-        reportOpenFailure(
-            tr("The file “%1” could not be opened because it does not exist.").arg(nativePath(path)), request);
+    if (read.status == FileRead::Status::Stopped)
         return nullptr;
-    case FileRead::Status::NotAFile:
-        reportOpenFailure(tr("“%1” could not be opened because it is not a file.").arg(nativePath(path)), request);
+    if (!read.isFile()) {
+        reportOpenFailure(openFailure(path, read), request);
         return nullptr;
-    case FileRead::Status::Read:
-    case FileRead::Status::Unreadable:
-        break;
     }
     const QString& canonical = read.canonicalPath;
     // A safety copy or an opened version opened by hand is the text of the window that keeps
@@ -188,33 +189,55 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
     }
     if (opened)
         return opened;
-    if (read.status == FileRead::Status::Unreadable) {
-        reportOpenFailure(tr("The file “%1” could not be opened: %2.").arg(nativePath(canonical), read.error), request);
+    if (read.status != FileRead::Status::Read) {
+        reportOpenFailure(openFailure(path, read), request);
         return nullptr;
     }
     return adoptRead(read, request);
 }
 
+QString DocumentManager::openFailure(const QString& path, const FileRead& read)
+{
+    if (read.status == FileRead::Status::Unreadable)
+        return tr("The file “%1” could not be opened: %2.").arg(nativePath(path), read.error);
+    return tr("“%1” could not be opened because %2.").arg(nativePath(path), read.failure());
+}
+
 std::optional<QByteArray> DocumentManager::readBytes(const QString& path, QString* error)
 {
-    QFile file(path);
-    QByteArray contents;
-    if (file.open(QIODevice::ReadOnly))
-        contents = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
+    FileRead read = FileRead::bytesOf(path);
+    if (read.status != FileRead::Status::Read) {
+        *error = read.failure();
         return std::nullopt;
     }
-    return contents;
+    return std::move(read.contents);
+}
+
+QString DocumentManager::noSermonReason(SermonDocument::ReadError error)
+{
+    const QLocale locale;
+    switch (error) {
+    case SermonDocument::ReadError::TextTooLong:
+        return tr("it holds a text (a title, a point or a detail) longer than %1 characters, more than a sermon "
+                  "window can show")
+            .arg(locale.toString(SermonNode::longestText));
+    case SermonDocument::ReadError::TooManyLines:
+        return tr("it has more than %1 lines, more than any sermon").arg(locale.toString(SermonDocument::mostLines));
+    case SermonDocument::ReadError::None:
+    case SermonDocument::ReadError::CorruptFile:
+        break;
+    }
+    return tr("it is empty or not UTF-8 text");
 }
 
 std::unique_ptr<OpenDocument> DocumentManager::documentOf(
     const QString& canonical, const QByteArray& contents, const DiskFingerprint& fingerprint, OpenRequest request)
 {
-    std::unique_ptr<SermonDocument> sermon = SermonDocument::readDocument(contents);
+    SermonDocument::ReadError error = SermonDocument::ReadError::None;
+    std::unique_ptr<SermonDocument> sermon = SermonDocument::readDocument(contents, &error);
     if (!sermon) {
         reportOpenFailure(
-            tr("The file “%1” could not be opened because it is empty or not UTF-8 text.").arg(nativePath(canonical)),
+            tr("The file “%1” could not be opened because %2.").arg(nativePath(canonical), noSermonReason(error)),
             request);
         return nullptr;
     }

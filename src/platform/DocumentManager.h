@@ -312,11 +312,15 @@ private:
     // Shows the window of a sermon read from its file, and lists the file as recent; null,
     // reported, when the file holds no sermon.
     OpenDocument* adoptRead(const FileRead& read, OpenRequest request);
-    // The file's bytes; none, with the reason, when it cannot be read.
+    // The file's bytes, read as a file to open is; none, and why, when they are not there.
     static std::optional<QByteArray> readBytes(const QString& path, QString* error);
     // What recoverUnsavedDocuments() found, once taken off this thread; askedAt: the user's
     // input when it was asked for.
     void recoverCopies(std::vector<std::unique_ptr<RecoveryCopy>> leftovers, quint64 askedAt);
+    // What opening a file that was not read says.
+    static QString openFailure(const QString& path, const FileRead& read);
+    // Why a file's bytes are no sermon, said for the user as the end of a sentence.
+    static QString noSermonReason(SermonDocument::ReadError error);
     // origin: the copy's file as read now; Missing when the copy names none.
     OpenDocument* recover(std::unique_ptr<RecoveryCopy> copy, const FileRead& origin);
     OpenDocument* recoverIntoFile(
@@ -354,6 +358,8 @@ private:
         std::optional<FileRead> read;
         // The user's presses when it was asked: a failure found after more is a notice.
         quint64 inputSerial = 0;
+        // Tells the read that nobody waits for it any more.
+        std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
     };
     void startReading(OpenDocument& document, PendingReload::Purpose purpose);
     void showReloadingNotice(quint64 id);
@@ -559,6 +565,8 @@ private:
         OpeningWindow* window = nullptr;
         OpenRequest request = OpenRequest::ByUser;
         quint64 inputSerial = 0;
+        // Tells the read that nobody waits for it any more.
+        std::shared_ptr<std::atomic_bool> stop;
     };
     void showOpeningWindow(quint64 id);
     // The read answered, or with none, was given up.
@@ -566,6 +574,8 @@ private:
     std::vector<PendingOpen> m_pendingOpens;
     quint64 m_lastOpenId = 0;
     FileReader m_fileReader = &FileRead::of;
+    // Ends the reads of files whose safety copies wait for them, when this goes.
+    std::shared_ptr<std::atomic_bool> m_readsStop = std::make_shared<std::atomic_bool>(false);
     // Files whose recovered text waits for their read.
     int m_recoveriesUnderWay = 0;
     // The opened versions ended sessions left, taken at the start with what a crash left, by the

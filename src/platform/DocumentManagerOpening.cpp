@@ -32,16 +32,18 @@ void DocumentManager::startOpening(const QString& path, std::function<void(OpenD
         return;
     }
     const quint64 id = ++m_lastOpenId;
-    PendingOpen pending { id, path, {}, nullptr, request, UserInput::shared().serial() };
+    // Set when the open is given up: the read itself ends, not only its answer.
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    PendingOpen pending { id, path, {}, nullptr, request, UserInput::shared().serial(), stop };
     if (done)
         pending.done.push_back(std::move(done));
     m_pendingOpens.push_back(std::move(pending));
     const bool isStarted = m_readers.run<FileRead>(
-        DetachedThreads::Priority::User, [reader = m_fileReader, path] { return reader(path); },
+        DetachedThreads::Priority::User, [reader = m_fileReader, path, stop] { return reader(path, *stop); },
         [this, id](FileRead read) { finishOpening(id, std::move(read)); });
     if (!isStarted) {
         // No thread to be had: read here, as open() does.
-        finishOpening(id, m_fileReader(path));
+        finishOpening(id, m_fileReader(path, *stop));
         return;
     }
     QTimer::singleShot(m_openingWindowDelay, this, [this, id] { showOpeningWindow(id); });
@@ -96,6 +98,7 @@ void DocumentManager::finishOpening(quint64 id, std::optional<FileRead> read)
         return;
     const PendingOpen open = std::move(*pending);
     m_pendingOpens.erase(pending);
+    open.stop->store(true);
     if (open.window) {
         open.window->finish();
         // Later: this may run inside the window's own close.

@@ -90,8 +90,9 @@ void DocumentManager::recoverCopies(std::vector<std::unique_ptr<RecoveryCopy>> l
                 Q_EMIT recoveryFinished();
         };
         if (!m_readers.run<FileRead>(
-                DetachedThreads::Priority::User, [reader = m_fileReader, origin] { return reader(origin); }, deliver))
-            deliver(m_fileReader(origin));
+                DetachedThreads::Priority::User,
+                [reader = m_fileReader, origin, stop = m_readsStop] { return reader(origin, *stop); }, deliver))
+            deliver(m_fileReader(origin, *m_readsStop));
     }
     // The listing is done.
     if (--m_recoveriesUnderWay == 0)
@@ -107,8 +108,7 @@ OpenDocument* DocumentManager::recover(std::unique_ptr<RecoveryCopy> copy, const
             copy->remove();
         return nullptr;
     }
-    const bool isFile = origin.status == FileRead::Status::Read || origin.status == FileRead::Status::Unreadable;
-    if (isFile && !documentWithIdentity(origin.canonicalPath, origin.identity))
+    if (origin.isFile() && !documentWithIdentity(origin.canonicalPath, origin.identity))
         return recoverIntoFile(std::move(copy), std::move(sermon), origin);
 
     // The file is gone, or its window holds a newer copy already: the text opens on its own,

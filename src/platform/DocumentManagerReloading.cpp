@@ -72,12 +72,13 @@ void DocumentManager::startReading(OpenDocument& document, PendingReload::Purpos
     m_pendingReloads.push_back(
         { id, &document, purpose, document.m_fingerprint, std::nullopt, UserInput::shared().serial() });
     const QString path = document.filePath();
+    const std::shared_ptr<std::atomic_bool> stop = m_pendingReloads.back().stop;
     const bool isStarted = m_readers.run<FileRead>(
-        DetachedThreads::Priority::User, [reader = m_fileReader, path] { return reader(path); },
+        DetachedThreads::Priority::User, [reader = m_fileReader, path, stop] { return reader(path, *stop); },
         [this, id](FileRead read) { finishReloading(id, std::move(read)); });
     if (!isStarted) {
         // No thread to be had: read here, as a file at hand is opened.
-        finishReloading(id, m_fileReader(path));
+        finishReloading(id, m_fileReader(path, *stop));
         return;
     }
     QTimer::singleShot(m_openingWindowDelay, this, [this, id] { showReloadingNotice(id); });
@@ -121,6 +122,7 @@ void DocumentManager::finishReloading(quint64 id, std::optional<FileRead> read)
     }
     const PendingReload reload = std::move(*pending);
     m_pendingReloads.erase(pending);
+    reload.stop->store(true);
     if (!document)
         return;
     if (DocumentWindow* window = document->window())
@@ -142,24 +144,11 @@ void DocumentManager::finishReloading(quint64 id, std::optional<FileRead> read)
 
 void DocumentManager::takeReadText(OpenDocument& document, const FileRead& read, quint64 inputSerial)
 {
+    SermonDocument::ReadError error = SermonDocument::ReadError::None;
     std::unique_ptr<SermonDocument> onDisk
-        = read.status == FileRead::Status::Read ? SermonDocument::readDocument(read.contents) : nullptr;
+        = read.status == FileRead::Status::Read ? SermonDocument::readDocument(read.contents, &error) : nullptr;
     if (!onDisk) {
-        QString reason;
-        switch (read.status) {
-        case FileRead::Status::Read:
-            reason = tr("it is empty or not UTF-8 text");
-            break;
-        case FileRead::Status::Missing:
-            reason = tr("it does not exist");
-            break;
-        case FileRead::Status::NotAFile:
-            reason = tr("it is not a file");
-            break;
-        case FileRead::Status::Unreadable:
-            reason = read.error;
-            break;
-        }
+        const QString reason = read.status == FileRead::Status::Read ? noSermonReason(error) : read.failure();
         const QString message = tr("“%1” could not be reloaded: %2. Your version is still in the window.")
                                     .arg(nativePath(document.filePath()), reason);
         if (isLate(inputSerial))

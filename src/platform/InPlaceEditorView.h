@@ -1,14 +1,18 @@
 #pragma once
 
+#include "document/SermonNode.h"
 #include "platform/EditorPaste.h"
 #include "platform/EmojiHighlighter.h"
 #include "platform/InPlaceEditorHost.h"
 #include "platform/InPlaceEditorKeys.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace kestrion {
@@ -42,8 +46,18 @@ protected:
 
     void insertFromMimeData(const QMimeData* source) override
     {
-        if (const std::optional<QString> text = EditorPaste::text(source))
-            insertPastedText(*text);
+        const std::optional<QString> text = EditorPaste::text(source);
+        if (!text)
+            return;
+        // Nothing that would make the text longer than any view can lay out comes in.
+        const QTextCursor cursor = this->textCursor();
+        const qsizetype kept
+            = this->document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+        if (kept + text->size() > SermonNode::longestText) {
+            QApplication::beep();
+            return;
+        }
+        insertPastedText(*text);
     }
 
     // The middle click pastes the primary selection where it points, as Qt's does, but reads

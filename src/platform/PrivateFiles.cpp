@@ -1,6 +1,7 @@
 #include "platform/PrivateFiles.h"
 
 #include "platform/AccountNames.h"
+#include "platform/FileRead.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrion {
 
@@ -229,11 +231,13 @@ bool readPrivateFile(const QString& path, QByteArray* contents)
     }
     if ((status.st_mode & 077) != 0)
         ::fchmod(fd, status.st_mode & 07700);
-    *contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        errno = EIO;
+    // Under the bound of any file read: a copy is no larger than the sermon it keeps.
+    FileRead read = FileRead::ofDescriptor(fd);
+    if (read.status != FileRead::Status::Read) {
+        errno = read.status == FileRead::Status::TooLarge ? EFBIG : EIO;
         return false;
     }
+    *contents = std::move(read.contents);
     return true;
 }
 

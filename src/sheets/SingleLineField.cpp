@@ -1,9 +1,9 @@
 #include "sheets/SingleLineField.h"
 
+#include "document/SermonNode.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
-
-#include <limits>
 
 namespace kestrion {
 
@@ -36,8 +36,8 @@ SingleLineField::SingleLineField(QWidget* parent)
     : QLineEdit(parent)
 {
     // A line edit cuts its text at 32767 characters by default; a title or place written
-    // elsewhere may be longer, and is written back whole.
-    setMaxLength(std::numeric_limits<int>::max());
+    // elsewhere may be longer, and is written back whole. No file holds a longer one.
+    setMaxLength(int(SermonNode::longestText));
     // The text before each edit, to tell what the edit inserted.
     connect(this, &QLineEdit::textChanged, this, [this] { m_textBeforeEdit = QLineEdit::text(); });
     connect(this, &QLineEdit::textEdited, this, &SingleLineField::flattenEdit);

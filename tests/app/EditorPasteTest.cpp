@@ -9,6 +9,7 @@
 #include "columns/ColumnEditorOverlay.h"
 #include "document/DocumentController.h"
 #include "document/SermonDocument.h"
+#include "document/SermonNode.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/NodeEditorOverlay.h"
 
@@ -210,6 +211,24 @@ TEST_P(EditorPasteTest, PastingAnEmptyTextKeepsTheSelectedWords)
         paste(route);
         EXPECT_EQ(editingText(), QStringLiteral("Opening story"));
     }
+}
+
+// The point would be longer than the views can lay out: the paste is refused whole.
+TEST_P(EditorPasteTest, NothingIsPastedThatWouldMakeThePointTooLongForTheViews)
+{
+    const QString story = QStringLiteral("Opening story");
+    const QString fits(SermonNode::longestText - story.size(), u'x');
+    offerText(fits + u'x');
+    paste(Route::CtrlV);
+    EXPECT_EQ(editingText(), story);
+    offerText(fits);
+    paste(Route::CtrlV);
+    EXPECT_EQ(editingText(), story + fits);
+    // The selected words make room.
+    QMetaObject::invokeMethod(editor, "selectAll");
+    offerText(QString(SermonNode::longestText, u'y'));
+    paste(Route::CtrlV);
+    EXPECT_EQ(editingText(), QString(SermonNode::longestText, u'y'));
 }
 
 TEST_P(EditorPasteTest, DropsTakeTextOnlyWithItsLineBreaksInsideThePoint)

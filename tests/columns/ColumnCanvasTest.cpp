@@ -5,6 +5,7 @@
 #include "platform/Appearance.h"
 #include "platform/EmojiText.h"
 #include "support/InkBounds.h"
+#include "support/LongestTexts.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -469,3 +470,34 @@ TEST_F(ColumnCanvasFixture, InkBelowThePointsLastLineIsDrawnDownToTheNextRowsTex
     }
     EXPECT_GT(inkBelow, 0);
 }
+
+namespace {
+
+class ColumnLongestTextTest : public ColumnCanvasFixture, public ::testing::WithParamInterface<test::LongestText> {
+protected:
+    void SetUp() override { }
+};
+
+// A title and points as long as a file may hold them lay out in their columns and draw, with the
+// first and the deepest selected: no crash, an end, and something to see.
+TEST_P(ColumnLongestTextTest, LaysOutAndDraws)
+{
+    const QString& text = GetParam().text;
+    root = SermonNode::create(text);
+    a = root->addChild(text);
+    a1 = a->addChild(text);
+    makeCanvas(QSize(1000, 600));
+    for (const SermonNodePtr& selected : { root, a1 }) {
+        select(selected);
+        for (const SermonNodePtr& node : { root, a, a1 }) {
+            const ColumnNodeFrame frame = frameOf(node);
+            EXPECT_TRUE(frame.size.height() > 0 && std::isfinite(frame.origin.y() + frame.size.height()));
+        }
+        EXPECT_TRUE(test::showsDarkInk(test::drawingOf(*canvas)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryShape, ColumnLongestTextTest, ::testing::ValuesIn(test::longestTexts()), test::longestTextName);
+
+} // namespace

@@ -7,7 +7,9 @@
 #include "delivery/DeliveryTimer.h"
 #include "document/SermonDocument.h"
 #include "platform/Appearance.h"
+#include "platform/Preferences.h"
 #include "support/InkBounds.h"
+#include "support/LongestTexts.h"
 #include "support/ManualClock.h"
 
 #include <QFontMetricsF>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -851,3 +854,42 @@ TEST(DeliveryCanvasTest, EveryLineOfAWrappedTextIsDrawn)
         EXPECT_TRUE(inked) << node->isQuote();
     }
 }
+
+namespace {
+
+class DeliveryLongestTextTest : public ::testing::TestWithParam<test::LongestText> { };
+
+// A title, a heading and a point as long as a file may hold them, in the narrowest column, where
+// they take most lines: measured, laid out and drawn to an end. At the default type: Qt keeps no
+// glyph over 255 pixels in its cache, and a title of the widest character at the largest type
+// lays each of its lines out the slow way, for seconds.
+TEST_P(DeliveryLongestTextTest, IsMeasuredLaidOutAndDrawn)
+{
+    const QString& text = GetParam().text;
+    const SermonNodePtr root = SermonNode::create(text);
+    root->addChild(text)->addChild(text);
+    Page p(root);
+    p.canvas.setTextWidth(Preferences::deliveryTextWidthRange.low);
+    const auto& items = p.layout().items;
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const DeliveryItem& item) { return item.hasFrame(); }), 3);
+    for (const DeliveryItem& item : items)
+        EXPECT_TRUE(!item.hasFrame() || (item.frame.height() > 0 && std::isfinite(item.frame.bottom())));
+    EXPECT_TRUE(std::isfinite(p.layout().totalHeight));
+    // Text shows where the frames are, at the top and at the foot of the page.
+    const double x0 = DeliveryPageRenderer::xOffset(900, p.canvas.textWidth());
+    for (const double y : { 0.0, p.state.maxScrollY() }) {
+        p.state.setScrollY(y);
+        const QImage page = renderPage(p.canvas, QRectF(0, 0, 900, 600), 1);
+        QRect frames;
+        for (const DeliveryItem& item : items) {
+            if (item.hasFrame())
+                frames |= item.frame.translated(x0, -y).toAlignedRect().intersected(page.rect());
+        }
+        EXPECT_TRUE(test::showsDarkInk(page, frames)) << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryShape, DeliveryLongestTextTest, ::testing::ValuesIn(test::longestTexts()), test::longestTextName);
+
+} // namespace

@@ -573,6 +573,30 @@ TEST_F(ControllerTest, PasteRefusesQuotesBlankTextAndAnEmptyClipboard)
     expectRefused([&] { controller.paste(); }, "no clipboard");
 }
 
+// No view could lay such a point out: neither a paste nor a join makes one.
+TEST_F(ControllerTest, NoPointLongerThanTheViewsCanLayOutIsMade)
+{
+    const QString longest(SermonNode::longestText, u'x');
+    load(QStringLiteral("T\n  A\n  B\n  C\n"));
+    controller.selectSingleNode(id("A"));
+    clipboard.setText(longest + u'x');
+    expectRefused([&] { controller.paste(); }, "a point too long");
+    clipboard.setText(QStringLiteral("# Heading\n## ") + longest + u'x');
+    expectRefused([&] { controller.paste(); }, "a branch holding one");
+    clipboard.setText(longest);
+    expectOneUndoStep([&] { controller.paste(); }, "the longest point");
+
+    // Joined, the two would be one too long; the others join.
+    const QString a = longest.first(SermonNode::longestText / 2);
+    const QString b = longest.first(SermonNode::longestText / 2) + u'y';
+    node(QStringLiteral("A"))->setText(a);
+    node(QStringLiteral("B"))->setText(b);
+    select({ a, b });
+    expectRefused([&] { controller.join(); }, "a join too long");
+    select({ b, QStringLiteral("C") });
+    expectOneUndoStep([&] { controller.join(); }, "a join within the bound");
+}
+
 TEST_F(ControllerTest, DeleteSelectsTheNextSurvivingSiblingThenTheOneBeforeThenTheParent)
 {
     struct Case {

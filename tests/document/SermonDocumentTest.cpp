@@ -352,6 +352,48 @@ TEST(SermonDocumentTest, EmptyOrNonUtf8ContentsAreACorruptFile)
     EXPECT_EQ(SermonDocument::readDocument(QByteArray()), nullptr);
 }
 
+// Every text a view lays out, at the longest it may be and one longer.
+TEST(SermonDocumentTest, AFileWithATextLongerThanTheViewsCanLayOutIsRefused)
+{
+    const QString longest(SermonNode::longestText, u'x');
+    const std::pair<const char*, QString> files[] = {
+        { "title", QStringLiteral("# %1\n") },
+        { "point", QStringLiteral("# Title\n\n- %1\n") },
+        { "heading", QStringLiteral("# Title\n\n## %1\n") },
+        { "quote", QStringLiteral("# Title\n\n> %1\n") },
+        { "scripture", QStringLiteral("---\nscripture: %1\n---\n# Title\n") },
+        { "series", QStringLiteral("---\nseries: %1\n---\n# Title\n") },
+        { "place", QStringLiteral("---\noccasions:\n  - place: %1\n    date: 2024-05-05\n---\n# Title\n") },
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        SermonDocument::ReadError error = SermonDocument::ReadError::CorruptFile;
+        EXPECT_NE(SermonDocument::readDocument(file.arg(longest).toUtf8(), &error), nullptr);
+        EXPECT_EQ(error, SermonDocument::ReadError::None);
+        EXPECT_EQ(SermonDocument::readDocument(file.arg(longest + u'x').toUtf8(), &error), nullptr);
+        EXPECT_EQ(error, SermonDocument::ReadError::TextTooLong);
+    }
+    // What the window says of details it could not read quotes them.
+    SermonDocument::ReadError error = SermonDocument::ReadError::None;
+    EXPECT_EQ(
+        SermonDocument::readDocument(QStringLiteral("---\nduration: %1\n---\n# Title\n").arg(longest).toUtf8(), &error),
+        nullptr);
+    EXPECT_EQ(error, SermonDocument::ReadError::TextTooLong);
+}
+
+TEST(SermonDocumentTest, AFileOfMoreLinesThanTheViewsCanHoldIsRefused)
+{
+    const QByteArray most = "# Title\n- Point" + QByteArray(SermonDocument::mostLines - 1, '\n');
+    SermonDocument::ReadError error = SermonDocument::ReadError::CorruptFile;
+    EXPECT_NE(SermonDocument::readDocument(most, &error), nullptr);
+    EXPECT_EQ(error, SermonDocument::ReadError::None);
+    // One more line, whether it ends in a line feed or not.
+    for (const QByteArray& file : { most + '\n', most + 'x' }) {
+        EXPECT_EQ(SermonDocument::readDocument(file, &error), nullptr);
+        EXPECT_EQ(error, SermonDocument::ReadError::TooManyLines);
+    }
+}
+
 TEST(SermonDocumentTest, DecodingSkipsAByteOrderMarkOnly)
 {
     EXPECT_EQ(SermonDocument::decodeFileText("\xEF\xBB\xBF# Title\n"), QStringLiteral("# Title\n"));

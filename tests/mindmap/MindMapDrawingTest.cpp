@@ -7,6 +7,7 @@
 #include "platform/Appearance.h"
 #include "platform/Typography.h"
 #include "support/InkBounds.h"
+#include "support/LongestTexts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -470,3 +471,38 @@ TEST_F(MindMapDrawingTest, SkippingBranchesOutOfViewChangesNoPixel)
         }
     }
 }
+
+// A title and a point as long as a file may hold them lay out and draw at the smallest and the
+// largest zoom: no crash, an end, and something to see.
+class MindMapLongestTextTest : public CanvasFixture, public ::testing::WithParamInterface<LongestText> {
+protected:
+    void SetUp() override { }
+};
+
+TEST_P(MindMapLongestTextTest, LaysOutAndDrawsAtEveryZoom)
+{
+    const QString& text = GetParam().text;
+    root = SermonNode::create(text);
+    a = root->addChild(text);
+    makeCanvas();
+    finishAnimations();
+    for (const SermonNodePtr& node : { root, a }) {
+        const QSizeF size = layoutOf(node).size;
+        EXPECT_TRUE(size.width() > 0 && size.height() > 0 && std::isfinite(size.width() * size.height()));
+    }
+    // The point's start in the view's top left corner.
+    const NodeLayout point = layoutOf(a);
+    for (const qreal zoom : { minimumScale, maximumScale }) {
+        canvas->setScale(zoom);
+        canvas->setPanOffset(QPointF(20, 20) - point.origin * zoom);
+        QImage image = viewImage(QSizeF(canvas->size()), 1);
+        QPainter painter(&image);
+        canvas->renderCanvas(painter, QSizeF(canvas->size()));
+        painter.end();
+        // Too small to be dark when zoomed out, the words are drawn all the same.
+        const QRect box = QRectF(QPointF(20, 20), point.size * zoom).toAlignedRect().adjusted(2, 2, -2, -2);
+        EXPECT_TRUE(zoom < 1 || showsDarkInk(image, box)) << zoom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShape, MindMapLongestTextTest, ::testing::ValuesIn(longestTexts()), longestTextName);

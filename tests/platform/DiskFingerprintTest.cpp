@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrion;
 
@@ -178,6 +179,25 @@ TEST(DiskFingerprintLinkTest, ALinkFoundIsKnownByWhereItLeads)
     EXPECT_EQ(found.compareWithDisk(path), DiskFingerprint::Comparison::Replaced);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(found.compareWithDisk(path), DiskFingerprint::Comparison::Removed);
+}
+
+// What another program put in the sermon's place is looked at only as far as a sermon is read:
+// a file far larger is known by its size and time, not read whole.
+TEST(DiskFingerprintLargeTest, AFileLargerThanAnySermonIsNotRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("sermon.md"));
+    putFile(path, ours);
+    const DiskFingerprint read = DiskFingerprint::of(path, ours);
+    // Sparse: it takes no room on the disk.
+    const qint64 size = qint64(2) * 1024 * 1024 * 1024;
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0);
+    const DiskFingerprint found = DiskFingerprint::ofDisk(path);
+    EXPECT_EQ(found.size, size);
+    EXPECT_TRUE(found.contents.isEmpty());
+    EXPECT_TRUE(found.hash.isEmpty());
+    EXPECT_EQ(read.compareWithDisk(path), DiskFingerprint::Comparison::Modified);
 }
 
 } // namespace

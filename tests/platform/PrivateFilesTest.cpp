@@ -1,4 +1,5 @@
 #include "platform/PrivateFiles.h"
+#include "platform/FileRead.h"
 #include "platform/PrivateLock.h"
 
 #include "support/AnotherUser.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +72,22 @@ TEST_F(PrivateFilesTest, APrivateFileOnALinkIsRefusedAndWhatItLeadsToLeftAlone)
     EXPECT_EQ(entryOf(theirs).st_mode & 07777, 0644u);
     EXPECT_EQ(readFile(theirs), "# Theirs\n");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// A private file is read under the bound of any file read: one larger than any sermon is not.
+TEST_F(PrivateFilesTest, APrivateFileLargerThanAnySermonIsNotRead)
+{
+    const QString copy = path(QStringLiteral("copy.md"));
+    putFile(copy, "# Grace\n");
+    QByteArray contents;
+    ASSERT_TRUE(readPrivateFile(copy, &contents));
+    EXPECT_EQ(contents, "# Grace\n");
+    // Sparse: it takes no room on the disk.
+    ASSERT_EQ(::truncate(QFile::encodeName(copy).constData(), FileRead::largestFile + 1), 0);
+    contents.clear();
+    EXPECT_FALSE(readPrivateFile(copy, &contents));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(contents.isEmpty());
 }
 
 TEST_F(PrivateFilesTest, APrivateFileIsTheUsersAloneFromItsOpenWhateverTheUmask)

@@ -1,5 +1,7 @@
 #include "sheets/SingleLineField.h"
 
+#include "document/SermonNode.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -68,4 +70,16 @@ TEST(SingleLineFieldTest, ReturnGoesToTheOwnerOnlyWhenItAsks)
     QApplication::sendEvent(field, &press);
     EXPECT_TRUE(press.isAccepted());
     EXPECT_EQ(submitted, 1);
+}
+
+// Any text a file may hold is shown whole; nothing longer than the views can lay out comes in.
+TEST(SingleLineFieldTest, HoldsTheLongestTextAFileMayHoldAndNoMore)
+{
+    SingleLineField field;
+    const QString longest(SermonNode::longestText, u'x');
+    field.setText(longest);
+    EXPECT_EQ(field.text(), longest);
+    field.setCursorPosition(0);
+    field.insert(QStringLiteral("more"));
+    EXPECT_EQ(field.text(), longest);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <semaphore>
+#include <utility>
 
 namespace kestrion::test {
 
@@ -23,10 +24,12 @@ template <typename Answer> struct Stalling {
         std::atomic_int onMainThread = 0;
     };
 
-    // answer gives what a call for the path returns once it answers.
-    std::function<Answer(const QString&)> with(std::function<Answer(const QString&)> answer) const
+    // answer gives what a call for the path returns once it answers; what else the call is
+    // given is handed on to it.
+    template <typename... Rest>
+    std::function<Answer(const QString&, Rest...)> with(std::function<Answer(const QString&, Rest...)> answer) const
     {
-        return [state = state, answer = std::move(answer)](const QString& path) {
+        return [state = state, answer = std::move(answer)](const QString& path, Rest... rest) {
             ++state->calls;
             if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 ++state->onMainThread;
@@ -34,8 +37,17 @@ template <typename Answer> struct Stalling {
                 ++state->stalled;
                 state->release.acquire();
             }
-            return answer(path);
+            return answer(path, std::forward<Rest>(rest)...);
         };
+    }
+    template <typename... Rest>
+    std::function<Answer(const QString&, Rest...)> with(Answer (*answer)(const QString&, Rest...)) const
+    {
+        return with(std::function<Answer(const QString&, Rest...)>(answer));
+    }
+    std::function<Answer(const QString&)> with(std::function<Answer(const QString&)> answer) const
+    {
+        return with<>(std::move(answer));
     }
 
     std::shared_ptr<State> state = std::make_shared<State>();
