@@ -81,6 +81,8 @@ void DocumentManager::startReading(OpenDocument& document, PendingReload::Purpos
         finishReloading(id, m_fileReader(path, *stop));
         return;
     }
+    // A window that goes gives its read up.
+    connect(&document, &QObject::destroyed, this, [stop] { stop->store(true); });
     QTimer::singleShot(m_openingWindowDelay, this, [this, id] { showReloadingNotice(id); });
 }
 

@@ -5,6 +5,10 @@
 
 #include <QSettings>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 using namespace kestrion;
 using namespace kestrion::test;
 
@@ -196,7 +200,14 @@ TEST_F(DocumentMainThreadTest, StopOrCloseGivesTheReadUp)
         for (const bool closes : { false, true }) {
             SCOPED_TRACE(std::string(nameOf(int(taking))) + (closes ? ", closed" : ", stopped"));
             Stalling<FileRead> reader;
-            QPointer<OpenDocument> document = askToTake(taking, reader.with(&FileRead::of));
+            // Whether the read, once it goes on, is told it is given up.
+            const auto toldToStop = std::make_shared<std::atomic_bool>(false);
+            QPointer<OpenDocument> document = askToTake(taking,
+                reader.with(std::function<FileRead(const QString&, const std::atomic_bool&)>(
+                    [toldToStop](const QString& file, const std::atomic_bool& stop) {
+                        *toldToStop = stop.load();
+                        return FileRead::of(file, stop);
+                    })));
             ASSERT_FALSE(document.isNull());
             const QByteArray ours = contentsOf(*document);
             const auto stopShown = [&] {
@@ -219,6 +230,7 @@ TEST_F(DocumentMainThreadTest, StopOrCloseGivesTheReadUp)
             }
             reader.state->release.release();
             ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state->calls == 1 && reader.state->stalled == 1; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toldToStop->load(); }));
             QTest::qWait(100);
             EXPECT_EQ(readFile(path(m_fileName)), theirs);
             if (!closes) {

@@ -185,6 +185,14 @@ TEST_F(FileReadTest, AFileThatNeverEndsStopsAtTheBound)
         EXPECT_TRUE(read.contents.isEmpty());
         EXPECT_TRUE(read.failure().contains(QStringLiteral("never ends"))) << read.failure().toStdString();
     }
+    // Where the read stopped: one chunk past the bound at most.
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(FileRead::ofDescriptor(fd).status, FileRead::Status::TooLarge);
+    const off_t stoppedAt = ::lseek(fd, 0, SEEK_CUR);
+    ::close(fd);
+    EXPECT_GT(stoppedAt, FileRead::largestFile);
+    EXPECT_LE(stoppedAt, FileRead::largestFile + FileRead::chunkSize);
 }
 
 TEST_F(FileReadTest, AStoppedReadEndsAtTheNextChunkWithNothing)
