@@ -3,6 +3,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -462,6 +464,30 @@ TEST_F(DocumentManagerTest, RestoredTextOfAFileThatIsGoneOpensOnItsOwn)
     EXPECT_EQ(m_dialogs->suggestedPaths, QStringList({ file }));
     EXPECT_EQ(readFile(file), restoredText);
     EXPECT_TRUE(recoveryFolderEntries().isEmpty());
+}
+
+// A file that is there but cannot be read now (a disk error) is still the copy's file: the
+// text goes back into its window, never into one of its own that a save would put elsewhere.
+TEST_F(DocumentManagerTest, RestoredTextOfAFileThatCannotBeReadGoesBackIntoThatFilesWindow)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    crashWhileTyping(file, restoredText);
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    m_manager->setFileReader([canonical](const QString& path, const std::atomic_bool& stop) {
+        FileRead read = FileRead::of(path, stop);
+        if (read.isFile() && read.canonicalPath == canonical) {
+            read.status = FileRead::Status::Unreadable;
+            read.contents.clear();
+            read.error = qt_error_string(EIO);
+        }
+        return read;
+    });
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
+    OpenDocument* document = m_manager->documents().front();
+    EXPECT_FALSE(document->isUntitled());
+    EXPECT_EQ(document->filePath(), canonical);
+    EXPECT_EQ(contentsOf(*document), restoredText);
+    EXPECT_NE(restoredNotice(*document), nullptr);
 }
 
 TEST_F(DocumentManagerTest, CopyThatTheFileHoldsAlreadyIsDroppedQuietly)
