@@ -359,11 +359,14 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
     ASSERT_TRUE(m_manager->revertToOpenedVersion(*restored));
     EXPECT_EQ(contentsOf(*restored), written(sermonText));
 
-    // Once that window closes, nothing is left.
+    // Once that window closes, nothing is left. The clearing above runs on a thread of its own
+    // and lets go of the locks it took only as it ends, which a loaded machine may delay.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
     EXPECT_TRUE(m_manager->close(*restored));
     landWrites();
-    EXPECT_TRUE(versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+    })) << versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
 }
 
 // Two names for one file: a hard link, and a path through a linked folder.
