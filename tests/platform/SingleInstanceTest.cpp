@@ -845,7 +845,7 @@ TEST_F(SingleInstanceTest, ALaunchThatGaveUpHandsNothingOverWhenTheInstanceWakes
     first.hold();
     {
         SingleInstance launch(serverName());
-        QTimer::singleShot(300ms, [&] { launch.giveUp(); });
+        QTimer::singleShot(300ms, &launch, [&launch] { launch.giveUp(); });
         EXPECT_EQ(launch.start({ QStringLiteral("/srv/gave-up.md") }), SingleInstance::Role::GivenUp);
     }
     first.resume();
@@ -871,7 +871,7 @@ TEST_F(SingleInstanceTest, ALaunchFacingAQueueThatStaysFullRunsAloneAfterABoundA
     StandardErrorCapture terminal;
     SingleInstance launch(serverName());
     // Without a bound of its own, it would wait until this.
-    QTimer::singleShot(10s, [&] { launch.giveUp(); });
+    QTimer::singleShot(10s, &launch, [&launch] { launch.giveUp(); });
     countedSocket = QFile::encodeName(serverName());
     connects = 0;
     EXPECT_EQ(launch.start({ QStringLiteral("/srv/b.md") }, 3s, 3s, 1500ms), SingleInstance::Role::Alone);
@@ -942,7 +942,7 @@ TEST_F(SingleInstanceTest, AStartTakesTheNameFromAProgramThatIsDying)
     StandardErrorCapture terminal;
     SingleInstance launch(serverName());
     // Without the mend it waits for an answer that never comes.
-    QTimer::singleShot(5s, [&] { launch.giveUp(); });
+    QTimer::singleShot(5s, &launch, [&launch] { launch.giveUp(); });
     EXPECT_EQ(launch.start({ QStringLiteral("/srv/b.md") }), SingleInstance::Role::Primary);
     EXPECT_TRUE(launch.isListening());
     EXPECT_TRUE(terminal.text().contains(QStringLiteral("is ending"))) << terminal.text().toStdString();
