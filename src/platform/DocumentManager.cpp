@@ -117,10 +117,10 @@ OpenDocument* DocumentManager::documentForPath(const QString& path) const
 }
 
 OpenDocument* DocumentManager::documentWithIdentity(
-    const QString& canonical, const std::optional<FileIdentity>& identity) const
+    const QString& canonical, const std::optional<FileIdentity>& identity, const OpenDocument* except) const
 {
     for (OpenDocument* document : m_documents) {
-        if (document->isUntitled())
+        if (document->isUntitled() || document == except)
             continue;
         if (!canonical.isEmpty() && document->filePath() == canonical)
             return document;
@@ -128,6 +128,16 @@ OpenDocument* DocumentManager::documentWithIdentity(
         // up anew, but only when it seems to be the one asked about, so on the same device,
         // which has just answered.
         if (identity && document->m_fileIdentity == identity && FileIdentity::of(document->filePath()) == identity)
+            return document;
+    }
+    return nullptr;
+}
+
+OpenDocument* DocumentManager::claimantOf(const QString& absolutePath, const OpenDocument* except) const
+{
+    const QString path = QDir::cleanPath(absolutePath);
+    for (OpenDocument* document : m_documents) {
+        if (document != except && (document->filePath() == path || document->m_claimedPaths.contains(path)))
             return document;
     }
     return nullptr;
@@ -164,6 +174,16 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
 {
     if (read.status == FileRead::Status::Stopped)
         return nullptr;
+    // A file a Save As is being written to is that window's already, whether or not it is
+    // there yet and whatever it holds meanwhile.
+    OpenDocument* existing = claimantOf(QFileInfo(path).absoluteFilePath());
+    if (!existing && !read.canonicalPath.isEmpty())
+        existing = claimantOf(read.canonicalPath);
+    if (existing) {
+        if (DocumentWindow* window = existing->window())
+            present(*window);
+        return existing;
+    }
     if (!read.isFile()) {
         reportOpenFailure(openFailure(path, read), request);
         return nullptr;
@@ -171,7 +191,7 @@ OpenDocument* DocumentManager::openRead(const QString& path, const FileRead& rea
     const QString& canonical = read.canonicalPath;
     // A safety copy or an opened version opened by hand is the text of the window that keeps
     // it: two windows on one file would have one delete what the other saves.
-    OpenDocument* existing = documentWithIdentity(canonical, read.identity);
+    existing = documentWithIdentity(canonical, read.identity);
     if (!existing)
         existing = documentForRecoveryCopy(canonical);
     if (existing) {

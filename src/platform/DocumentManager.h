@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -191,7 +192,11 @@ public:
     const std::vector<OpenDocument*>& documents() const { return m_documents; }
     OpenDocument* documentForPath(const QString& path) const;
     // The titled document whose file has that path or identity.
-    OpenDocument* documentWithIdentity(const QString& canonical, const std::optional<FileIdentity>& identity) const;
+    OpenDocument* documentWithIdentity(const QString& canonical, const std::optional<FileIdentity>& identity,
+        const OpenDocument* except = nullptr) const;
+    // The document whose file has that path as spelled, or that a Save As under way puts there.
+    // Nothing is looked up: the path may lie on storage that stopped answering.
+    OpenDocument* claimantOf(const QString& absolutePath, const OpenDocument* except = nullptr) const;
 
     // The commands of the File menu. Each returns whether it did what was asked: for the open
     // dialog, whether files were chosen; each opens once read (startOpening); for a save,
@@ -277,6 +282,9 @@ private:
         bool isSaveAs = false;
         // Save As: the recovery folder, where nothing is written.
         QString recoveryFolder;
+        // Save As: the other windows' files with their identities, and the paths their own Save
+        // As claim, none of which is written over.
+        std::vector<std::pair<QString, std::optional<FileIdentity>>> otherFiles;
         // In place: the file as we last read or wrote it, checked before writing over it.
         std::optional<DiskFingerprint> expected;
         // The changed version the user chose to replace.
@@ -286,7 +294,7 @@ private:
         std::optional<quint64> inputSerial;
     };
     struct SaveOutcome {
-        enum class Kind { Written, NothingToWrite, ChangedOnDisk, Failed, InRecoveryFolder };
+        enum class Kind { Written, NothingToWrite, ChangedOnDisk, Failed, InRecoveryFolder, OpenElsewhere };
         Kind kind = Kind::Failed;
         DiskFingerprint::Comparison disk = DiskFingerprint::Comparison::Unchanged;
         // Written: the file written. ChangedOnDisk: the file as seen. Failed: the file when
@@ -387,6 +395,9 @@ private:
     WriteResult landChangeOnDisk(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome,
         const std::shared_ptr<WriteResult>& result);
     WriteResult landFailedSave(OpenDocument& document, const SaveRequest& request, const SaveOutcome& outcome);
+    // A Save As onto a file another window has: nothing of the window changes.
+    WriteResult landOpenElsewhere(OpenDocument& document, const SaveRequest& request, const QString& path);
+    static QString openElsewhereMessage(const QString& path);
     // The question about a file changed on disk. Replace writes only over the version asked
     // about: the write's job asks again when it changed once more meanwhile.
     DocumentDialogs::ConflictChoice askAboutDiskChange(
@@ -447,6 +458,8 @@ private:
     // Whether the file would be in the recovery folder, which holds nothing but copies. Looks
     // both up: run where storage may be waited for.
     static bool isInRecoveryFolder(const QString& path, const QString& recoveryFolder);
+    // Whether the path leads to one of the files, by spelling or identity. May block.
+    static bool isAnyOf(const QString& path, const std::vector<std::pair<QString, std::optional<FileIdentity>>>& files);
     // The open document whose unsaved text, or opened version, that file holds.
     OpenDocument* documentForRecoveryCopy(const QString& canonicalPath) const;
     // Asks and saves what closing the document needs, but leaves it open; false when it

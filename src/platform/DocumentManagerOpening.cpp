@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrion {
 
@@ -20,6 +22,19 @@ namespace kestrion {
 
 void DocumentManager::startOpening(const QString& path, std::function<void(OpenDocument*)> done, OpenRequest request)
 {
+    // The window on that path, or saving to it, is not read for: its file may not answer, or
+    // not hold yet what the window is writing there.
+    if (OpenDocument* claimant = claimantOf(QFileInfo(path).absoluteFilePath())) {
+        if (DocumentWindow* window = claimant->window()) {
+            const bool wasUnasked = std::exchange(m_isOpeningUnasked, request == OpenRequest::FromLaterLaunch);
+            present(*window);
+            m_isOpeningUnasked = wasUnasked;
+        }
+        if (done)
+            done(claimant);
+        Q_EMIT openingFinished();
+        return;
+    }
     for (PendingOpen& pending : m_pendingOpens) {
         if (pending.path != path)
             continue;

@@ -148,9 +148,18 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
     // Written before the file is, in the order asked.
     if (!request.isSaveAs)
         keepOpenedVersion(document);
-    else
+    else {
         // Looked up by the write's job, since the chosen folder may not answer.
         request.recoveryFolder = m_recoveryFolder;
+        for (const OpenDocument* other : m_documents) {
+            if (other == &document)
+                continue;
+            if (!other->isUntitled())
+                request.otherFiles.emplace_back(other->filePath(), other->m_fileIdentity);
+            for (const QString& claimed : other->m_claimedPaths)
+                request.otherFiles.emplace_back(claimed, std::nullopt);
+        }
+    }
     const quint64 id = ++document.m_lastFileWrite;
     document.m_fileWrites.push_back({ id, request.path, request.isSaveAs });
     const QString label = QStringLiteral("“%1”").arg(nativePath(request.path));
@@ -159,6 +168,8 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
         request.path, label, [writer = m_writer, request] { return writeSermon(writer, request); },
         [this, guard, request, result, id, label](const SaveOutcome& outcome) {
             if (guard) {
+                if (request.isSaveAs)
+                    guard->m_claimedPaths.removeOne(request.path);
                 std::vector<OpenDocument::FileWrite>& writes = guard->m_fileWrites;
                 writes.erase(std::remove_if(writes.begin(), writes.end(),
                                  [id](const OpenDocument::FileWrite& write) { return write.id == id; }),
@@ -238,6 +249,10 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
     }
     // Written at the path itself, a link there replaced; Save As onto a link writes what it leads to.
     const QString path = request.isSaveAs ? linkTargetForSaving(request.path) : request.path;
+    if (request.isSaveAs && isAnyOf(path, request.otherFiles)) {
+        outcome.kind = SaveOutcome::Kind::OpenElsewhere;
+        return outcome;
+    }
     if (!writer(path, request.contents, &outcome.error)) {
         outcome.kind = SaveOutcome::Kind::Failed;
         // Replaced, but its folder could not be synced after: the file holds what we wrote, and
@@ -286,9 +301,16 @@ DocumentManager::WriteResult DocumentManager::landSave(OpenDocument& document, c
             documentChanged(document);
         return WriteResult::Failed;
     }
+    case SaveOutcome::Kind::OpenElsewhere:
+        return landOpenElsewhere(document, request, request.path);
     case SaveOutcome::Kind::Written:
         break;
     }
+    // Looked at again: a window may have opened the file meanwhile by another of its names.
+    if (request.isSaveAs
+        && (documentWithIdentity(outcome.canonicalPath, outcome.identity, &document)
+            || claimantOf(outcome.canonicalPath, &document)))
+        return landOpenElsewhere(document, request, outcome.canonicalPath);
     const bool moved = request.isSaveAs && outcome.canonicalPath != document.m_filePath;
     if (request.isSaveAs) {
         document.m_filePath = outcome.canonicalPath;
@@ -572,19 +594,53 @@ bool DocumentManager::askWhereAndSave(OpenDocument& document)
     return isSaved;
 }
 
+bool DocumentManager::isAnyOf(
+    const QString& path, const std::vector<std::pair<QString, std::optional<FileIdentity>>>& files)
+{
+    const QFileInfo info(path);
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    const QString canonical = info.canonicalFilePath();
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    return std::any_of(files.begin(), files.end(), [&](const auto& file) {
+        if (file.first == absolute || (!canonical.isEmpty() && file.first == canonical))
+            return true;
+        // As a window's file is told (documentWithIdentity): by what is there now.
+        return identity && file.second == identity && FileIdentity::of(file.first) == identity;
+    });
+}
+
+DocumentManager::WriteResult DocumentManager::landOpenElsewhere(
+    OpenDocument& document, const SaveRequest& request, const QString& path)
+{
+    if (isLate(request))
+        reportFailedSave(document, openElsewhereMessage(path));
+    else
+        reportOver(document, openElsewhereMessage(path));
+    // The text waits for its autosave in place as before.
+    if (document.hasUnsavedChanges())
+        documentChanged(document);
+    return WriteResult::Failed;
+}
+
+QString DocumentManager::openElsewhereMessage(const QString& path)
+{
+    return tr("“%1” is open in another window. Close that window first, "
+              "or choose another name.")
+        .arg(nativePath(path));
+}
+
 bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    OpenDocument* other = documentForPath(absolute);
-    if (other && other != &document) {
-        reportOver(document,
-            tr("“%1” is open in another window. Close that window first, "
-               "or choose another name.")
-                .arg(nativePath(absolute)));
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // As spelled here; the write's job looks the file up, since its folder may not answer.
+    if (claimantOf(absolute, &document)) {
+        reportOver(document, openElsewhereMessage(absolute));
         return false;
     }
     document.m_autosaveTimer->stop();
     document.m_hasPendingAutosave = false;
+    // The file is this window's from now: an open of it raises this window, not another.
+    document.m_claimedPaths.append(absolute);
     SaveRequest request = requestFor(document, absolute);
     // At once, whatever the window's file is doing: after any write of the chosen file. A save
     // in place still waiting has older text, which this writes too.

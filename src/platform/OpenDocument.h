@@ -98,6 +98,9 @@ private:
     // The file's identity as last read or written off the main thread: telling the same file
     // by it looks at no other window's file, which may lie on storage that stopped answering.
     std::optional<FileIdentity> m_fileIdentity;
+    // Where each Save As asked and not landed yet puts the file, as chosen: that file is this
+    // window's from the moment it is asked.
+    QStringList m_claimedPaths;
     // The sermon's text as it was last read or saved (shared with the fingerprint of what we
     // wrote); for an untitled document, as it was made.
     QByteArray m_savedContents;

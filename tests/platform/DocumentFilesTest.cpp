@@ -394,7 +394,10 @@ TEST_F(DocumentFilesTest, TheSameFileIsKnownByItsIdentityNotItsSpelling)
         OpenDocument* untitled = m_manager->newDocument();
         m_dialogs->errors.clear();
         m_dialogs->savePaths = { target };
-        EXPECT_FALSE(m_manager->saveAs(*untitled));
+        // Told once the write's job has looked the file up, off the main thread.
+        m_manager->saveAs(*untitled);
+        landWrites();
+        EXPECT_TRUE(untitled->isUntitled());
         ASSERT_EQ(m_dialogs->errors.size(), 1);
         EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("is open in another window")))
             << m_dialogs->errors.front().toStdString();
