@@ -1,4 +1,5 @@
 #include "app/RecentSermonsStore.h"
+#include "platform/ProgramEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <semaphore>
@@ -295,6 +298,47 @@ TEST(RecentSermonsStoreDeathTest, NothingWaitsAtTheEndForAReadThatNeverReturns)
         std::_Exit(0);
     };
     EXPECT_EXIT(endWhileAReadBlocks(), ::testing::ExitedWithCode(0), "");
+}
+
+// Taken apart with the other statics, if the end destroys them.
+struct DestroyedAtExit {
+    ~DestroyedAtExit() { std::fputs("statics destroyed while a read ran\n", stderr); }
+};
+
+// A read still running in Qt's code and ours when the program ends, as after a quit while a
+// share answers slowly: the end takes apart nothing it uses, and says nothing.
+TEST(RecentSermonsStoreDeathTest, AReadStillRunningAsTheProgramEndsDoesNoHarm)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endWhileReading = [] {
+        static DestroyedAtExit destroyed;
+        auto folder = std::make_unique<QTemporaryDir>();
+        const QString path = folder->filePath(QStringLiteral("grace.md"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write("---\noccasions:\n  - date: 2026-04-05\n---\n\n# Grace\n\nStory\n") < 0)
+            std::_Exit(2);
+        file.close();
+        const auto reads = std::make_shared<std::atomic_int>(0);
+        auto* store = new RecentSermonsStore;
+        // Reads the file again and again for as long as the program lives.
+        store->setReader([reads](const QString& read, const std::optional<Entry>&) {
+            for (;;) {
+                if (RecentSermonsStore::loadEntry(read, std::nullopt))
+                    ++*reads;
+            }
+            return std::optional<Entry>();
+        });
+        store->refresh({ path });
+        while (*reads < 3)
+            std::this_thread::yield();
+        // Nothing is left behind; the reader goes on finding no file.
+        folder.reset();
+        delete store;
+        QCoreApplication::instance()->~QCoreApplication();
+        endProgram(0);
+    };
+    EXPECT_EXIT(endWhileReading(), ::testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace
