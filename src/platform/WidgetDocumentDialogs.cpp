@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace kestrion {
@@ -46,7 +47,17 @@ public:
         : m_dialog(new Dialog(std::forward<Arguments>(arguments)...))
     {
     }
-    ~ModalDialog() { delete m_dialog.data(); }
+    ~ModalDialog()
+    {
+        if constexpr (std::is_same_v<Dialog, QFileDialog>) {
+            // Qt makes each file dialog look first at the folder the last one was in, on this
+            // thread, before the folder it is given: one on storage that stopped answering
+            // since would hold the window. What this one leaves for the next names none.
+            if (m_dialog)
+                m_dialog->setDirectory(QString());
+        }
+        delete m_dialog.data();
+    }
     ModalDialog(const ModalDialog&) = delete;
     ModalDialog& operator=(const ModalDialog&) = delete;
 

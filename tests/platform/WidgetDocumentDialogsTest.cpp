@@ -2,6 +2,7 @@
 
 #include "platform/DocumentManagerFixture.h"
 #include "platform/UserInput.h"
+#include "support/PathLookups.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -335,6 +336,36 @@ TEST_F(WidgetDocumentDialogsTest, ADialogWhoseWindowGoesWhileItWaitsGoesWithItAn
                       }),
             c.whenGone);
         EXPECT_TRUE(shown.isNull());
+    }
+}
+
+// A file dialog looks at the folder it is given, not at the one an earlier dialog was in:
+// that storage may have stopped answering since, and the window would wait with it.
+TEST_F(WidgetDocumentDialogsTest, AFileDialogLooksAtNoFolderAnEarlierOneWasIn)
+{
+    const QString visited = m_folder.filePath(QStringLiteral("earlier/visited-share"));
+    const QString given = m_folder.filePath(QStringLiteral("given/folder"));
+    ASSERT_TRUE(QDir().mkpath(visited));
+    ASSERT_TRUE(QDir().mkpath(given));
+    const auto open = [](const QString& folder) -> Ask {
+        return [folder](WidgetDocumentDialogs& dialogs, QWidget* parent) {
+            return dialogs.chooseFilesToOpen(parent, folder).join(u'|');
+        };
+    };
+    const auto saveIn = [](const QString& folder) -> Ask {
+        return [folder](WidgetDocumentDialogs& dialogs, QWidget* parent) {
+            return dialogs.chooseSavePath(parent, folder + QStringLiteral("/Easter.md")).value_or(QString());
+        };
+    };
+    const auto cancel = [](QDialog& dialog) { dialog.reject(); };
+    for (const bool isSave : { false, true }) {
+        SCOPED_TRACE(isSave ? "save as" : "open");
+        const auto ask = isSave ? saveIn : open;
+        QWidget window;
+        askAndAct(ask(visited), &window, cancel);
+        const test::PathLookups lookups(QStringLiteral("visited-share"));
+        askAndAct(ask(given), &window, cancel);
+        EXPECT_EQ(lookups.count(), 0);
     }
 }
 
