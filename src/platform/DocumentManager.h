@@ -256,6 +256,8 @@ Q_SIGNALS:
     void openingFinished();
     // Everything recoverUnsavedDocuments() found has its window.
     void recoveryFinished();
+    // What clearLeftoverOpenedVersions() took away has gone.
+    void leftoverOpenedVersionsCleared();
 
 private:
     enum class WriteResult {

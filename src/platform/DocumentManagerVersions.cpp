@@ -57,8 +57,9 @@ void DocumentManager::clearLeftoverOpenedVersions()
             copy->remove();
         return true;
     };
-    if (!m_readers.run<bool>(DetachedThreads::Priority::Background, clear, [](bool) {}))
-        clear();
+    const auto cleared = [this](bool) { Q_EMIT leftoverOpenedVersionsCleared(); };
+    if (!m_readers.run<bool>(DetachedThreads::Priority::Background, clear, cleared))
+        cleared(clear());
 }
 
 bool DocumentManager::keepOpenedVersion(OpenDocument& document)

@@ -5,6 +5,7 @@
 #include "support/SharedFolder.h"
 
 #include <QDirIterator>
+#include <QSignalSpy>
 
 #include <QMutex>
 
@@ -350,9 +351,10 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
 
     crashManager();
     EXPECT_EQ(recoverUnsaved(*m_manager), 1);
+    QSignalSpy cleared(m_manager.get(), &DocumentManager::leftoverOpenedVersionsCleared);
     m_manager->clearLeftoverOpenedVersions();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size() == 1; }));
+    ASSERT_TRUE(cleared.wait(10000));
+    ASSERT_EQ(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).size(), 1);
     OpenDocument* restored = m_manager->documentForPath(unsaved);
     ASSERT_NE(restored, nullptr);
     m_dialogs->revertChoice = true;

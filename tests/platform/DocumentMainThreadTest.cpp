@@ -4,6 +4,7 @@
 #include "support/StallingLookup.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 
 #include <atomic>
 #include <functional>
@@ -127,8 +128,11 @@ TEST_F(DocumentMainThreadTest, TakingBackWhatACrashLeftSyncsNothingOnTheMainThre
 
     MainThreadSyncs syncs;
     EXPECT_EQ(recoverUnsaved(*m_manager), 2);
+    QSignalSpy cleared(m_manager.get(), &DocumentManager::leftoverOpenedVersionsCleared);
     m_manager->clearLeftoverOpenedVersions();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return versions.entryList({ QStringLiteral("*.md") }, QDir::Files).isEmpty(); }));
+    // Waited for whole: its folder goes with the test.
+    ASSERT_TRUE(cleared.wait(10000));
+    EXPECT_TRUE(versions.entryList({ QStringLiteral("*.md") }, QDir::Files).isEmpty());
     EXPECT_EQ(syncs.count(), 0) << syncs.files().join(u'\n').toStdString();
 }
 
