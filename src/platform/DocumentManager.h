@@ -14,6 +14,7 @@
 #include "platform/NoticeAction.h"
 #include "platform/RecentDocuments.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -116,6 +117,9 @@ public:
     // Waits up to the bound, without an event loop, for every write asked so far to land;
     // true when none is left.
     bool waitForWrites(std::chrono::milliseconds bound = FileWriteQueue::waitBound);
+    // How long a close or a quit waits for writes under way before asking whether to wait
+    // for them or to leave; tests shorten it.
+    void setCloseWaitBound(std::chrono::milliseconds bound) { m_closeWaitBound = bound; }
     void setClock(Clock clock);
     void setAutosaveDelay(std::chrono::milliseconds delay, std::chrono::milliseconds maximumDelay);
     void setRecoveryDelay(std::chrono::milliseconds delay, std::chrono::milliseconds maximumDelay);
@@ -213,17 +217,24 @@ public:
     // that Undo takes back. False when there is nothing to put back or the user cancelled.
     bool revertToOpenedVersion(OpenDocument& document);
     // Closes the document's window, saving or asking first. False when the user cancelled or
-    // saving failed and the window stays.
+    // saving failed and the window stays, and while the close waits for the document's writes:
+    // the window works on meanwhile and closes once they have landed (asked again then). When
+    // they have not landed a short bound after the close was asked, the user may wait for them
+    // or leave with the words in the recovery folder.
     bool close(OpenDocument& document);
     // Closes every window as close() does, once every question has been answered; when one
-    // of them must stay, they all do. Nothing closes while any document is busy. Only the
+    // of them must stay, they all do. Nothing closes while any document is busy. While any is
+    // being written, nothing closes yet (false): the windows close once the writes have landed,
+    // and when they have not a short bound after, the user is asked as for quit(). Only the
     // windows open when it began are closed: one that opens during its questions stays, and
     // the result is false.
     bool closeAll();
-    // Closes every window, then quits the application. Writes under way are waited for a
-    // short bound first; then the user may wait for them (the quit goes on once they land) or
-    // leave with the words in the recovery folder. A window that opened during its questions
-    // stays, and the application with it.
+    // Closes every window, then quits the application. Each window's questions are asked and
+    // its save started first; then the quit waits for the writes on the event loop, the windows
+    // working meanwhile, and goes on as they land. When they have not all landed a short bound
+    // after the quit was asked, the user is asked once: wait for them (the quit goes on once
+    // they land) or leave with the words in the recovery folder. A window that opened during
+    // its questions stays, and the application with it.
     void quit();
     // A quit is under way: its windows are closing, or all have closed and the application
     // is about to end.
@@ -435,13 +446,39 @@ private:
     static bool isFileBeingWritten(const OpenDocument& document);
     // What the documents' writes under way write, for the user; empty when nothing is.
     static QString beingWritten(const std::vector<OpenDocument*>& documents);
-    // Goes on with a close or quit the user chose to wait for, once its writes have landed.
+    // How a close goes on after its questions: the window goes, stays, or waits for writes.
+    enum class CloseStep { Closes, Stays, Waits };
+    // A close that waits for the document's writes, or the save a closing asked for.
+    struct ClosingWait {
+        QPointer<OpenDocument> document;
+        // Until it has landed.
+        std::shared_ptr<WriteResult> save;
+        // When the user is asked whether to wait or leave; none before the close first waits,
+        // never once the user chose to wait.
+        std::optional<QDeadlineTimer> askAt;
+        // The window closes once the document's writes have landed.
+        bool isWaiting = false;
+        // The user chose to leave with the words in the recovery folder.
+        bool isLeaving = false;
+    };
+    // Goes on with a close or quit that waits for writes, once they have landed.
     void resumeAfterWrites(const QPointer<OpenDocument>& document);
-    // Waits a short bound for the document's writes to land; false when one is still under way.
-    bool settleWrites(OpenDocument& document);
-    // A write is stuck while the document closes: asks whether to wait or to leave with the
-    // words in the recovery folder. True to leave.
-    bool leaveOrWait(OpenDocument& document);
+    // A write of the document is under way and has not landed.
+    static bool isBeingWritten(const OpenDocument& document);
+    // Its close is asking, waiting for its writes or under way: what goes wrong meanwhile is
+    // said by the close's question, not reported by itself.
+    bool isBeingClosed(const OpenDocument& document) const;
+    // A write of the document is under way while it closes: the close waits, unless the user
+    // chose to leave, which keeps the words in the recovery folder.
+    CloseStep waitOrLeave(OpenDocument& document);
+    CloseStep leaveUnwritten(OpenDocument& document);
+    ClosingWait* closingWaitOf(const OpenDocument& document);
+    ClosingWait& closingWaitFor(OpenDocument& document);
+    void dropClosingWait(const OpenDocument& document);
+    std::shared_ptr<WriteResult> takeCloseSave(const OpenDocument& document);
+    // Asks about the writes that closes and the quit have waited for too long, once due.
+    void askAboutLateWritesWhen(const QDeadlineTimer& due);
+    void askAboutLateWrites();
     // The document's text into the recovery folder now, on this thread: the last resort when
     // the writer is stuck on another file. The folder is on the local disk.
     void keepWordsNow(OpenDocument& document);
@@ -464,10 +501,12 @@ private:
     static bool isAnyOf(const QString& path, const std::vector<std::pair<QString, std::optional<FileIdentity>>>& files);
     // The open document whose unsaved text, or opened version, that file holds.
     OpenDocument* documentForRecoveryCopy(const QString& canonicalPath) const;
-    // Asks and saves what closing the document needs, but leaves it open; false when it
-    // must stay.
-    bool askBeforeClosing(OpenDocument& document);
-    bool mayCloseAfterAsking(OpenDocument& document);
+    // Asks and saves what closing the document needs, but leaves it open.
+    CloseStep askBeforeClosing(OpenDocument& document);
+    CloseStep closeStepAfterAsking(OpenDocument& document);
+    CloseStep closeEvery();
+    // closeAll(), and quit() once they have closed, going on as writes land.
+    bool closeAllWindows();
     void commitPendingEdits(OpenDocument& document);
     // For a save the user asked for: what is being typed goes in, and the typing goes on.
     void storePendingEdits(OpenDocument& document);
@@ -567,8 +606,20 @@ private:
     // The user chose to quit while a write was stuck: the rest leave their words in the
     // recovery folder without waiting again.
     bool m_isLeavingUnwritten = false;
-    // The user chose to wait for a stuck write: the quit goes on once every write has landed.
-    bool m_quitsWhenWritten = false;
+    // Closing every window (closeAll() or quit()) waits for writes: it goes on once every
+    // write has landed.
+    bool m_closesAllWhenWritten = false;
+    // Once every window has closed, the program ends.
+    bool m_quitsOnceClosed = false;
+    // When closing every window asks about writes that have not landed: one bound for them
+    // all, from when it was asked.
+    std::optional<QDeadlineTimer> m_allWaitEnds;
+    std::chrono::milliseconds m_closeWaitBound = FileWriteQueue::waitBound;
+    // A question about writes that have not landed is open.
+    bool m_isAskingToLeave = false;
+    // A question that cannot be asked yet, over another, is looked for again after this.
+    static constexpr std::chrono::milliseconds closeQuestionRetry { 250 };
+    std::vector<ClosingWait> m_closingWaits;
     bool m_isEndingSession = false;
     std::vector<OpenDocument*> m_documents;
 

@@ -331,7 +331,7 @@ void DocumentManager::recoveryCopyFailed(OpenDocument& document, const QString& 
 {
     retryRecoveryCopy(document);
     // While it closes, its question says what is kept where; a close given up reports it then.
-    if (document.m_isAskingToClose || document.m_isClosing || std::exchange(document.m_hasReportedCopyFailure, true))
+    if (isBeingClosed(document) || std::exchange(document.m_hasReportedCopyFailure, true))
         return;
     std::vector<NoticeAction> actions;
     // Its words then live in a file, and need no copy.

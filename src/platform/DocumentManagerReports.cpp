@@ -31,7 +31,7 @@ bool DocumentManager::isLate(const SaveRequest& request)
 void DocumentManager::reportUnasked(
     OpenDocument& document, const QString& key, const QString& message, std::vector<NoticeAction> actions)
 {
-    if (document.m_isClosing || document.m_isAskingToClose)
+    if (isBeingClosed(document))
         return;
     if (DocumentWindow* window = document.window())
         window->showNotice(key, message, std::move(actions));

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -471,25 +470,6 @@ QString DocumentManager::beingWritten(const std::vector<OpenDocument*>& document
         }
     }
     return QLocale().createSeparatedList(labels);
-}
-
-void DocumentManager::resumeAfterWrites(const QPointer<OpenDocument>& document)
-{
-    if (document) {
-        // The user chose to wait for this: the close is asked again on a later turn, never
-        // inside the landing.
-        if (document->m_closesWhenWritten && document->m_writesInFlight.isEmpty()) {
-            document->m_closesWhenWritten = false;
-            QTimer::singleShot(0, this, [this, document] {
-                if (document && !document->m_isClosing)
-                    close(*document);
-            });
-        }
-    }
-    if (m_quitsWhenWritten && areWritesIdle()) {
-        m_quitsWhenWritten = false;
-        QTimer::singleShot(0, this, [this] { quit(); });
-    }
 }
 
 bool DocumentManager::waitForWrites(std::chrono::milliseconds bound)

@@ -173,8 +173,6 @@ private:
     // Closing found a write stuck and the user chose to leave: the words are in the recovery
     // folder and stay there for the next start.
     bool m_isLeftWithWordsKept = false;
-    // The user chose to wait for a stuck write: the window closes once it has landed.
-    bool m_closesWhenWritten = false;
     // The user is being asked what to do about the file changed on disk.
     bool m_isAskingAboutDiskChange = false;
     // The close questions are being asked.

@@ -776,7 +776,9 @@ TEST_F(KestrionApplicationTest, WordsStillBeingTypedAreSavedAndClosedWithTheDocu
     canvas->controller().addChild();
     ASSERT_TRUE(canvas->controller().editingNodeID());
     canvas->controller().setEditingText(QStringLiteral("Typed just before closing"));
-    EXPECT_TRUE(manager.close(*document));
+    // Gone once the save it asked for has landed.
+    manager.close(*document);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.documents().empty(); }, 10000));
     EXPECT_TRUE(readFile().contains(QStringLiteral("\nTyped just before closing\n")));
 }
 
@@ -821,7 +823,8 @@ TEST_F(KestrionApplicationTest, WordsTypedInTheColumnsAreSavedAndClosedWithTheDo
     canvas->keyCommands().addChildToEdit(title);
     ASSERT_TRUE(canvas->controller().editingNodeID());
     canvas->controller().setEditingText(QStringLiteral("Typed in a column just before closing"));
-    EXPECT_TRUE(manager.close(*document));
+    manager.close(*document);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.documents().empty(); }, 10000));
     EXPECT_TRUE(readFile().contains(QStringLiteral("\nTyped in a column just before closing\n")));
 }
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace kestrion::test {
@@ -83,8 +84,19 @@ protected:
 
     ~MenuCommandsTest() override
     {
-        m_manager.closeAll();
+        closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Every window closed, once what they write has landed; none while a sheet is open.
+    void closeAll()
+    {
+        const std::vector<OpenDocument*>& documents = m_manager.documents();
+        const bool isRefused = std::any_of(documents.begin(), documents.end(),
+            [](const OpenDocument* document) { return document->window()->openSheet(); });
+        if (!m_manager.closeAll() && !isRefused) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_manager.documents().empty(); }, 10000));
+        }
     }
 
     MenuCommands& menus() const { return m_window->menus(); }

@@ -201,7 +201,7 @@ protected:
             if (QWidget* sheet = document->window()->openSheet())
                 sheet->close();
         }
-        m_manager.closeAll();
+        closeAll();
         m_supervisor.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         openSermon();

@@ -52,7 +52,14 @@ protected:
     ~WindowSupervisorTest() override
     {
         m_manager.closeAll();
+        waitUntilClosed();
         settle();
+    }
+
+    // A close goes on as what is being written lands: the loop turns until every window is gone.
+    void waitUntilClosed()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_manager.documents().empty(); }, 10000));
     }
 
     // Closing an unsaved document drops it.
@@ -123,7 +130,12 @@ TEST_F(WindowSupervisorTest, WhichWindowShowsAfterWhichEvent)
                 m_supervisor.refreshWelcome();
             },
             false, false, 0 },
-        { "the last document closed", [&] { m_manager.close(*created); }, true, false, 0 },
+        { "the last document closed",
+            [&] {
+                m_manager.close(*created);
+                waitUntilClosed();
+            },
+            true, false, 0 },
         { "About opened", [&] { m_supervisor.showAbout(); }, true, false, 0 },
         { "About closed", [&] { m_supervisor.aboutWindow()->close(); }, true, false, 0 },
         { "welcome closed while the new-sermon window is open",
@@ -168,7 +180,10 @@ TEST_F(WindowSupervisorTest, TheWelcomeWindowAskedForStaysBesideOpenSermonsUntil
         bool welcome;
     };
     // Once closed or used, it is the rule's again: shown with no sermon open, hidden by the next.
-    const auto closeSermons = [&] { m_manager.closeAll(); };
+    const auto closeSermons = [&] {
+        m_manager.closeAll();
+        waitUntilClosed();
+    };
     const auto newSermon = [&] { m_manager.newDocument(); };
     const std::vector<Step> steps {
         { "asked for", [&] { m_supervisor.showWelcome(); }, true },
@@ -278,6 +293,7 @@ TEST_F(WindowSupervisorTest, NothingHappensWhileLaunchingButClosingTheWelcomeWin
     OpenDocument* document = m_manager.newDocument();
     settle();
     m_manager.close(*document);
+    waitUntilClosed();
     settle();
     EXPECT_EQ(m_supervisor.welcomeWindow(), nullptr);
     m_supervisor.showWelcome();
@@ -449,6 +465,7 @@ protected:
         ASSERT_NE(document, nullptr);
         settle();
         m_manager.close(*document);
+        waitUntilClosed();
     }
 
     // A new sermon from the welcome window, saved under the name and closed, through Save or
@@ -465,6 +482,7 @@ protected:
             ASSERT_TRUE(m_manager.save(*document));
         }
         m_manager.close(*document);
+        waitUntilClosed();
     }
 
     // The file names of the rows a user can see whole, each scrolled to in turn, once the list
@@ -532,6 +550,7 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
                 dialogs().savePaths.push_back(m_folder.filePath(QStringLiteral("beta-2.md")));
                 ASSERT_TRUE(m_manager.saveAs(*document));
                 m_manager.close(*document);
+                waitUntilClosed();
             },
             "beta-2.md, beta.md, delta.md, gamma.md, alpha.md", QStringLiteral("Beta") },
         { "a file named at start or by a second launch",
@@ -539,6 +558,7 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
                 m_manager.startOpening(writeSermon(QStringLiteral("epsilon.md"), "# Epsilon\n"));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager.isOpening(); }, 5000));
                 m_manager.closeAll();
+                waitUntilClosed();
             },
             "epsilon.md, beta-2.md, beta.md, delta.md, gamma.md, alpha.md", QStringLiteral("Epsilon") },
         { "a listed file renamed, another deleted, a third made unreadable",
@@ -563,6 +583,7 @@ TEST_F(WelcomeRecentsTest, TheWelcomeWindowShowsEveryRecentSermonWhateverHappene
                     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_manager.isOpening(); }, 5000));
                 }
                 m_manager.closeAll();
+                waitUntilClosed();
             },
             "s9.md, s8.md, s7.md, s6.md, s5.md, s4.md, s3.md, s2.md, s1.md, s0.md", QStringLiteral("Sermon") },
         { "a listed file moved away, then its row clicked",
@@ -611,6 +632,7 @@ TEST_F(WelcomeRecentsTest, ARecentSermonOnAShareThatNeverAnswersHoldsNeitherTheW
     document->document().root()->setText(QStringLiteral("Alpha and omega"));
     ASSERT_TRUE(m_manager.save(*document));
     m_manager.close(*document);
+    waitUntilClosed();
     EXPECT_EQ(rowsInSight(), "alpha.md, stalled.md");
     EXPECT_EQ(lookup.state->onMainThread, 0);
     lookup.state->release.release();

@@ -366,6 +366,8 @@ TEST_F(DocumentManagerTest, ATimedSaveFailingWhileCloseWaitsForItRaisesNoReportO
     timerOf(*document).fire();
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
     EXPECT_FALSE(m_manager->close(*document));
+    // The close goes on once the autosave has landed, and asks.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_dialogs->saveReasons.isEmpty(); }, 10000));
     EXPECT_TRUE(m_manager->waitForWrites());
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
     EXPECT_EQ(m_dialogs->saveReasons.size(), 1);

@@ -222,9 +222,9 @@ TEST_F(DocumentMainThreadTest, StopOrCloseGivesTheReadUp)
             if (closes) {
                 m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
                 m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
-                EXPECT_TRUE(m_manager->close(*document));
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                EXPECT_TRUE(document.isNull());
+                // Gone once what closing writes has landed.
+                m_manager->close(*document);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return document.isNull(); }, 10000));
             } else {
                 EXPECT_TRUE(
                     document->window()->notice(DocumentManager::reloadingNotice)->trigger(QStringLiteral("Stop")));

@@ -161,6 +161,7 @@ TEST_F(DocumentWriterThreadTest, QuitWhileAWriteIsHeldNamesTheFileAndGoesOnOnceI
         m_held = std::make_unique<HeldWriter>(m_file);
         m_manager->setWritesOnCallingThread(false);
         m_manager->setFileWriter(m_held->writer());
+        m_manager->setCloseWaitBound(std::chrono::milliseconds(100));
         writeFile(QStringLiteral("grace.md"), sermonText);
         OpenDocument* document = m_manager->open(m_file);
         ASSERT_NE(document, nullptr);
@@ -176,17 +177,20 @@ TEST_F(DocumentWriterThreadTest, QuitWhileAWriteIsHeldNamesTheFileAndGoesOnOnceI
                 m_manager->waitForWrites();
             };
         m_manager->quit();
+        // Asked once the bound has passed, the window working meanwhile.
+        EXPECT_TRUE(m_dialogs->stillBeingWritten.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dialogs->stillBeingWritten.isEmpty(); }, 10000));
         m_dialogs->whileAsking = {};
         EXPECT_EQ(m_dialogs->stillBeingWritten, QStringList { QStringLiteral("“%1”").arg(m_file) });
-        ASSERT_EQ(m_manager->documents().size(), 1U);
-        EXPECT_FALSE(m_manager->isQuitting());
+        if (!landsWhileAsked) {
+            ASSERT_EQ(m_manager->documents().size(), 1U);
+            EXPECT_FALSE(m_manager->isQuitting());
+        }
 
         // Once the write lands the quit goes on, on a later turn of the loop, with nothing to ask.
         m_held->release();
-        ASSERT_TRUE(m_manager->waitForWrites());
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(m_manager->documents().empty());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_manager->documents().empty(); }, 10000));
+        EXPECT_EQ(m_dialogs->stillBeingWritten.size(), 1);
         EXPECT_EQ(readFile(m_file), asked);
         EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
     }
@@ -210,6 +214,7 @@ TEST_F(DocumentWriterThreadTest, LeavingWhileAWriteIsHeldKeepsTheWordsInTheRecov
         m_held = std::make_unique<HeldWriter>(m_file);
         m_manager->setWritesOnCallingThread(false);
         m_manager->setFileWriter(m_held->writer());
+        m_manager->setCloseWaitBound(std::chrono::milliseconds(100));
         QDir(path(QStringLiteral("recovery"))).removeRecursively();
         writeFile(QStringLiteral("grace.md"), sermonText);
         OpenDocument* document = m_manager->open(m_file);
@@ -222,6 +227,10 @@ TEST_F(DocumentWriterThreadTest, LeavingWhileAWriteIsHeldKeepsTheWordsInTheRecov
 
         m_dialogs->leaveAnswers.push_back(true);
         each.leave(*m_manager);
+        // The window goes once the user chose to leave; the session's end leaves it be.
+        if (each.questions > 0) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_manager->documents().empty(); }, 10000));
+        }
         // Kept while the file is still being written, whatever becomes of the write.
         EXPECT_EQ(recoveryText(), words);
         EXPECT_EQ(readFile(m_file), sermonText);
