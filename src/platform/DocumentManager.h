@@ -239,6 +239,8 @@ public:
     // A quit is under way: its windows are closing, or all have closed and the application
     // is about to end.
     bool isQuitting() const { return m_isQuitting; }
+    // A close, closeAll() or quit() waits for writes to land before it goes on.
+    bool isWaitingToClose() const;
 
     // What the autosave timer runs: saves a titled document in place (asking first when the
     // file changed on disk), and keeps an untitled one in the recovery folder.
@@ -614,6 +616,7 @@ private:
     // When closing every window asks about writes that have not landed: one bound for them
     // all, from when it was asked.
     std::optional<QDeadlineTimer> m_allWaitEnds;
+    std::optional<std::vector<QPointer<OpenDocument>>> m_closingAllDocuments;
     std::chrono::milliseconds m_closeWaitBound = FileWriteQueue::waitBound;
     // A question about writes that have not landed is open.
     bool m_isAskingToLeave = false;

@@ -168,6 +168,13 @@ bool DocumentManager::isBeingWritten(const OpenDocument& document)
     return !document.m_writesInFlight.isEmpty();
 }
 
+bool DocumentManager::isWaitingToClose() const
+{
+    return m_allWaitEnds || m_closesAllWhenWritten
+        || std::any_of(m_closingWaits.begin(), m_closingWaits.end(),
+            [](const ClosingWait& wait) { return wait.document && !wait.document->m_isClosing; });
+}
+
 bool DocumentManager::isBeingClosed(const OpenDocument& document) const
 {
     return document.m_isClosing || document.m_isAskingToClose
@@ -349,7 +356,10 @@ bool DocumentManager::closeAllWindows()
     if (!m_allWaitEnds)
         m_allWaitEnds = QDeadlineTimer(m_closeWaitBound);
     m_closesAllWhenWritten = false;
-    switch (closeEvery()) {
+    const CloseStep step = closeEvery();
+    if (step != CloseStep::Waits)
+        m_closingAllDocuments.reset();
+    switch (step) {
     case CloseStep::Closes:
         m_allWaitEnds.reset();
         if (m_quitsOnceClosed)
@@ -380,7 +390,10 @@ DocumentManager::CloseStep DocumentManager::closeEvery()
     if (!std::all_of(m_documents.begin(), m_documents.end(),
             [this](const OpenDocument* document) { return mayBeginClosing(*document); }))
         return CloseStep::Stays;
-    const std::vector<QPointer<OpenDocument>> documents(m_documents.begin(), m_documents.end());
+    // The windows open when it began, however often it waits: one that opens meanwhile stays.
+    if (!m_closingAllDocuments)
+        m_closingAllDocuments.emplace(m_documents.begin(), m_documents.end());
+    const std::vector<QPointer<OpenDocument>> documents = *m_closingAllDocuments;
     const auto keepOpen = [this, &documents] {
         for (const QPointer<OpenDocument>& document : documents) {
             if (!document || document->m_isClosing)

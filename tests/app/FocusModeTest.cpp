@@ -379,10 +379,13 @@ TEST_F(FocusModeTest, TypingInTheFocusWindowIsKeptByAutosaveSaveAndQuit)
 
     // Quitting with a new node still open in the focus window.
     typeNewNode(*canvas, QStringLiteral("Typed just before quitting"));
-    m_manager->quit();
+    const QPointer<FocusContentView> focusWindow = view().focusWindow().window();
+    ASSERT_FALSE(focusWindow.isNull());
+    // The sermon window goes once its save has landed, the focus window first.
+    quitSettled();
     landWrites();
     EXPECT_TRUE(readFile(file).contains("\nTyped just before quitting\n"));
-    EXPECT_EQ(view().focusWindow().window(), nullptr);
+    EXPECT_TRUE(focusWindow.isNull() || !focusWindow->isVisible());
 }
 
 TEST_F(FocusModeTest, ReportsOfTheDocumentShowInTheFocusWindowAndAnswersOverIt)

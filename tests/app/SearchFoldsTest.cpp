@@ -99,6 +99,8 @@ TEST_P(SearchFoldsTest, EveryWayOutWritesTheFoldsAsTheUserSetThemAndNothingWhenN
         edit(*document, QStringLiteral("Amazing Grace"));
     leave(way.way);
     landWrites();
+    // A close or quit goes on once what it asked to be written has landed.
+    settleClosing();
 
     if (way.way == Way::Close || way.way == Way::Quit) {
         EXPECT_TRUE(m_manager->documents().empty());

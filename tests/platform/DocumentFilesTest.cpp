@@ -230,7 +230,7 @@ TEST_F(DocumentFilesTest, ASaveWhoseSyncFailsIsReportedAndTheNextOneAsksNothing)
         EXPECT_FALSE(document->isModified());
         EXPECT_EQ(readFile(file), ours);
         EXPECT_TRUE(recoveryFiles().isEmpty());
-        EXPECT_TRUE(m_manager->close(*document));
+        EXPECT_TRUE(closeSettled(*document));
     }
 }
 
@@ -364,7 +364,7 @@ TEST_F(DocumentFilesTest, OpenedVersionsACrashLeftAreClearedAtTheNextStart)
     // Once that window closes, nothing is left. The clearing above runs on a thread of its own
     // and lets go of the locks it took only as it ends, which a loaded machine may delay.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
-    EXPECT_TRUE(m_manager->close(*restored));
+    EXPECT_TRUE(closeSettled(*restored));
     landWrites();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
@@ -404,7 +404,7 @@ TEST_F(DocumentFilesTest, TheSameFileIsKnownByItsIdentityNotItsSpelling)
         EXPECT_TRUE(m_dialogs->errors.front().contains(QStringLiteral("is open in another window")))
             << m_dialogs->errors.front().toStdString();
         m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
-        EXPECT_TRUE(m_manager->close(*untitled));
+        EXPECT_TRUE(closeSettled(*untitled));
         landWrites();
     }
     EXPECT_EQ(readFile(file), sermonText);
@@ -546,7 +546,7 @@ TEST_F(DocumentFilesTest, WhatWasPutInPlaceOfTheSermonIsToldAndReplaceWritesNoth
         EXPECT_EQ(readFile(sermon), contentsOf(*document));
         EXPECT_FALSE(document->isModified());
         EXPECT_EQ(readFile(notes), "# Private notes\n");
-        EXPECT_TRUE(m_manager->close(*document));
+        EXPECT_TRUE(closeSettled(*document));
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(DocumentManagerTest, AWriteOntoAFullDiskLeavesTheFileTheEditedWindowAndTh
         EXPECT_FALSE(document->isModified());
         EXPECT_TRUE(noticeText(*document, DocumentManager::saveFailedNotice).isEmpty());
         EXPECT_TRUE(recoveryFiles().isEmpty());
-        EXPECT_TRUE(m_manager->close(*document));
+        EXPECT_TRUE(closeSettled(*document));
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(DocumentManagerTest, AFailedSaveOffersSaveAsAndSavingThereMovesTheWindow)
         EXPECT_EQ(document->filePath(), QFileInfo(elsewhere).canonicalFilePath());
         EXPECT_FALSE(document->isModified());
         EXPECT_TRUE(recoveryFiles().isEmpty());
-        EXPECT_TRUE(m_manager->close(*document));
+        EXPECT_TRUE(closeSettled(*document));
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(DocumentManagerTest, ALongTitleIsProposedANameThatSavesEveryTime)
         landWrites();
         EXPECT_EQ(readFile(path(proposed)), contentsOf(*document));
         EXPECT_TRUE(m_dialogs->errors.isEmpty()) << m_dialogs->errors.join(u'\n').toStdString();
-        EXPECT_TRUE(m_manager->close(*document));
+        EXPECT_TRUE(closeSettled(*document));
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(DocumentManagerTest, ACopyOrSaveFailingDuringCloseRaisesNoReportOfItsOwn)
     // A copy falls due while the question waits.
     m_dialogs->whileAsking = [&] { advanceClock(DocumentManager::defaultRecoveryMaximumDelay); };
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
-    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_FALSE(closeSettled(*document));
     m_dialogs->whileAsking = {};
 
     EXPECT_TRUE(m_dialogs->errors.isEmpty());
@@ -365,7 +365,7 @@ TEST_F(DocumentManagerTest, ATimedSaveFailingWhileCloseWaitsForItRaisesNoReportO
     edit(*document, QStringLiteral("Unsaved"));
     timerOf(*document).fire();
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
-    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_FALSE(closeSettled(*document));
     // The close goes on once the autosave has landed, and asks.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_dialogs->saveReasons.isEmpty(); }, 10000));
     EXPECT_TRUE(m_manager->waitForWrites());

@@ -171,6 +171,32 @@ protected:
         m_now = std::max(m_now, end);
     }
 
+    // A close goes on as the writes it waits for land: the loop turns until it has gone or
+    // stayed, as the user sees it. Whether the window went.
+    bool closeSettled(OpenDocument& document)
+    {
+        const QPointer<OpenDocument> guard(&document);
+        m_manager->close(document);
+        settleClosing();
+        const std::vector<OpenDocument*>& documents = m_manager->documents();
+        return !guard || std::find(documents.begin(), documents.end(), guard.data()) == documents.end();
+    }
+    bool closeAllSettled()
+    {
+        m_manager->closeAll();
+        settleClosing();
+        return m_manager->documents().empty();
+    }
+    void quitSettled()
+    {
+        m_manager->quit();
+        settleClosing();
+    }
+    void settleClosing()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_manager->isWaitingToClose(); }, 10000));
+    }
+
     // Every write asked for so far is done and has landed, as once the disk has answered.
     void landWrites() { EXPECT_TRUE(m_manager->waitForWrites(std::chrono::seconds(10))); }
 

@@ -40,7 +40,7 @@ TEST_F(DocumentManagerTest, OpenEditSaveAndReopen)
     EXPECT_TRUE(readFile(file).contains("# Amazing Grace\n"));
     EXPECT_TRUE(readFile(file).contains("scripture: John 3:16"));
 
-    ASSERT_TRUE(m_manager->close(*document));
+    ASSERT_TRUE(closeSettled(*document));
     EXPECT_TRUE(m_manager->documents().empty());
     OpenDocument* reopened = m_manager->open(file);
     ASSERT_NE(reopened, nullptr);
@@ -450,7 +450,7 @@ TEST_F(DocumentManagerTest, TextIsKeptOnDiskWhileAQuestionWaits)
     OpenDocument* untitled = m_manager->newDocument();
     edit(*untitled, QStringLiteral("Draft"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
-    EXPECT_FALSE(m_manager->close(*untitled));
+    EXPECT_FALSE(closeSettled(*untitled));
     EXPECT_TRUE(keptWhileAsking.contains("# Draft\n"));
 
     const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
@@ -476,7 +476,7 @@ TEST_F(DocumentManagerTest, ClosingSavesInPlaceWithoutAQuestion)
     OpenDocument* document = m_manager->open(file);
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Closed with changes"));
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     EXPECT_TRUE(readFile(file).contains("# Closed with changes\n"));
     EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
@@ -492,13 +492,13 @@ TEST_F(DocumentManagerTest, ClosingOverAChangedFileOffersDontSaveAndCancelKeepsT
     edit(*document, QStringLiteral("Ours"));
 
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::Cancel };
-    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_FALSE(closeSettled(*document));
     ASSERT_EQ(m_manager->documents().size(), 1u);
     ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(m_dialogs->conflicts.back().isClosing);
 
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     EXPECT_EQ(readFile(file), "# Theirs\n");
     EXPECT_TRUE(recoveryFiles().isEmpty());
@@ -517,7 +517,7 @@ TEST_F(DocumentManagerTest, ClosingOverAChangedFileWithSaveAsLeavesTheirsAndClos
     const QString elsewhere = path(QStringLiteral("ours.md"));
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::SaveAs };
     m_dialogs->savePaths = { elsewhere };
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     ASSERT_EQ(m_dialogs->conflicts.size(), 1u);
     EXPECT_TRUE(m_dialogs->conflicts.front().isClosing);
@@ -539,7 +539,7 @@ TEST_F(DocumentManagerTest, ClosingWhenTheFileCannotBeWrittenOffersSaveAsAndKeep
 
     // Save under another name, but the file dialog is cancelled: the window stays.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
-    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_FALSE(closeSettled(*document));
     landWrites();
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList({ QStringLiteral("grace.md") }));
     ASSERT_EQ(m_manager->documents().size(), 1u);
@@ -549,7 +549,7 @@ TEST_F(DocumentManagerTest, ClosingWhenTheFileCannotBeWrittenOffersSaveAsAndKeep
     const QString elsewhere = path(QStringLiteral("elsewhere.md"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
     m_dialogs->savePaths = { elsewhere };
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     EXPECT_TRUE(readFile(elsewhere).contains("# Unsaved\n"));
     EXPECT_TRUE(recoveryFiles().isEmpty());
@@ -572,7 +572,7 @@ TEST_F(DocumentManagerTest, ACancelledCloseOrQuitGoesBackToAutosaving)
     ASSERT_NE(one, nullptr);
     edit(*one, QStringLiteral("Close cancelled"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
-    EXPECT_FALSE(m_manager->close(*one));
+    EXPECT_FALSE(closeSettled(*one));
     landWrites();
     isDiskFull = false;
     advanceClock(DocumentManager::defaultAutosaveDelay);
@@ -585,7 +585,7 @@ TEST_F(DocumentManagerTest, ACancelledCloseOrQuitGoesBackToAutosaving)
     edit(*two, QStringLiteral("Quit cancelled, two"));
     isDiskFull = true;
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave, DocumentDialogs::SaveChoice::Cancel };
-    m_manager->quit();
+    quitSettled();
     ASSERT_EQ(m_dialogs->saveQuestions,
         QStringList({ QStringLiteral("first.md"), QStringLiteral("first.md"), QStringLiteral("second.md") }));
     ASSERT_EQ(m_manager->documents().size(), 2u);
@@ -604,7 +604,7 @@ TEST_F(DocumentManagerTest, OpeningAndClosingDoesNotRewriteAHandWrittenFile)
     OpenDocument* document = m_manager->open(file);
     ASSERT_NE(document, nullptr);
     EXPECT_FALSE(document->hasUnsavedChanges());
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     EXPECT_EQ(readFile(file), handWritten);
     EXPECT_EQ(QFileInfo(file).lastModified(), modified);
@@ -621,7 +621,7 @@ TEST_F(DocumentManagerTest, UnreadableDetailsSurviveAnEditAnAutosaveAndAReopen)
     landWrites();
     EXPECT_EQ(readFile(file), block + "\n\n# Seven Signs\n");
 
-    ASSERT_TRUE(m_manager->close(*document));
+    ASSERT_TRUE(closeSettled(*document));
     OpenDocument* reopened = m_manager->open(file);
     ASSERT_NE(reopened, nullptr);
     ASSERT_TRUE(reopened->document().unreadableFrontMatter());
@@ -637,7 +637,7 @@ TEST_F(DocumentManagerTest, UntitledDocumentAsksBeforeItsContentIsDropped)
     EXPECT_EQ(fresh->displayName(), QStringLiteral("Untitled"));
     EXPECT_EQ(fresh->document().root()->text(), QStringLiteral("New Sermon"));
     // Nothing written in it yet: it closes without a question.
-    EXPECT_TRUE(m_manager->close(*fresh));
+    EXPECT_TRUE(closeSettled(*fresh));
     EXPECT_TRUE(m_dialogs->saveQuestions.isEmpty());
 
     OpenDocument* document = m_manager->newDocument();
@@ -645,26 +645,26 @@ TEST_F(DocumentManagerTest, UntitledDocumentAsksBeforeItsContentIsDropped)
     EXPECT_EQ(second->displayName(), QStringLiteral("Untitled 2"));
     edit(*document, QStringLiteral("Easter Morning"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
-    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_FALSE(closeSettled(*document));
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList({ QStringLiteral("Untitled") }));
 
     // Save, but the file dialog is cancelled: still open.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
-    EXPECT_FALSE(m_manager->close(*document));
+    EXPECT_FALSE(closeSettled(*document));
     EXPECT_EQ(m_manager->documents().size(), 2u);
     EXPECT_TRUE(m_dialogs->suggestedPaths.last().endsWith(QStringLiteral("/Easter Morning.md")));
 
     const QString target = path(QStringLiteral("easter.md"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Save };
     m_dialogs->savePaths = { target };
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     EXPECT_TRUE(readFile(target).contains("# Easter Morning\n"));
     EXPECT_EQ(m_manager->recentDocuments().paths(), QStringList({ QFileInfo(target).canonicalFilePath() }));
 
     edit(*second, QStringLiteral("Dropped"));
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
-    EXPECT_TRUE(m_manager->close(*second));
+    EXPECT_TRUE(closeSettled(*second));
     landWrites();
     EXPECT_TRUE(m_manager->documents().empty());
     EXPECT_TRUE(recoveryFiles().isEmpty());
@@ -688,7 +688,7 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
     // Cancel at the last question: every window stays, those answered Don't Save too.
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave, DocumentDialogs::SaveChoice::Cancel };
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
-    EXPECT_FALSE(m_manager->closeAll());
+    EXPECT_FALSE(closeAllSettled());
     landWrites();
     EXPECT_EQ(m_manager->documents(), std::vector<OpenDocument*>({ saved, untitled, edited, theirs, last }));
     EXPECT_EQ(untitled->document().root()->text(), QStringLiteral("Keep me"));
@@ -706,7 +706,7 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
         if (m_dialogs->saveQuestions.size() == 3)
             edit(*untitled, QStringLiteral("Typed meanwhile"));
     };
-    EXPECT_FALSE(m_manager->closeAll());
+    EXPECT_FALSE(closeAllSettled());
     landWrites();
     EXPECT_EQ(m_dialogs->saveQuestions.size(), 5);
     EXPECT_EQ(m_manager->documents().size(), 5u);
@@ -715,7 +715,7 @@ TEST_F(DocumentManagerTest, QuitAsksEveryQuestionBeforeClosingAnyWindow)
     m_dialogs->whileAsking = nullptr;
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave, DocumentDialogs::SaveChoice::DontSave };
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
-    EXPECT_TRUE(m_manager->closeAll());
+    EXPECT_TRUE(closeAllSettled());
     landWrites();
     EXPECT_TRUE(m_manager->documents().empty());
     EXPECT_EQ(readFile(path(QStringLiteral("b.md"))), "# Theirs\n");
@@ -733,7 +733,7 @@ TEST_F(DocumentManagerTest, AWindowThatOpensDuringAQuitQuestionStaysAndTheQuitEn
     m_dialogs->whileAsking = [&] { arrived = m_manager->open(later); };
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
 
-    m_manager->quit();
+    quitSettled();
     landWrites();
     ASSERT_NE(arrived, nullptr);
     EXPECT_EQ(m_dialogs->saveQuestions, QStringList { QStringLiteral("Untitled") });
@@ -744,7 +744,7 @@ TEST_F(DocumentManagerTest, AWindowThatOpensDuringAQuitQuestionStaysAndTheQuitEn
 
     // Then it closes as any other.
     m_dialogs->whileAsking = nullptr;
-    EXPECT_TRUE(m_manager->closeAll());
+    EXPECT_TRUE(closeAllSettled());
     EXPECT_TRUE(m_manager->documents().empty());
 }
 
@@ -903,7 +903,7 @@ TEST_F(DocumentManagerTest, FileDialogsStartInAFolderThatExists)
     OpenDocument* opened = m_manager->open(file);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(openFolder(), QFileInfo(file).absolutePath());
-    ASSERT_TRUE(m_manager->close(*opened));
+    ASSERT_TRUE(closeSettled(*opened));
     ASSERT_TRUE(QDir(path(QStringLiteral("sermons"))).removeRecursively());
     EXPECT_EQ(openFolder(), documents);
 

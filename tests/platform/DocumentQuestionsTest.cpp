@@ -112,7 +112,7 @@ protected:
             document.window()->closeAction()->trigger();
             break;
         case Way::Quit:
-            m_manager->quit();
+            quitSettled();
             break;
         case Way::SessionEnd:
             // What the application does on the session's Quit, short of leaving its loops.
@@ -145,8 +145,14 @@ TEST_F(DocumentQuestionsTest, AWindowOnItsWayOutAsksNothingMore)
     OpenDocument* document = m_manager->open(file);
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Typed here"));
-    DocumentWindow* window = document->window();
+    const QPointer<DocumentWindow> window = document->window();
     window->closeAction()->trigger();
+    // Closed once its save has landed, and still there until the loop deletes it.
+    for (int turn = 0; turn < 10 && window->isVisible(); ++turn) {
+        landWrites();
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_TRUE(window);
     ASSERT_FALSE(window->isVisible());
     const QByteArray changedElsewhere = "# Changed by another program\n";
     writeFile(QStringLiteral("grace.md"), changedElsewhere);
@@ -345,7 +351,7 @@ TEST_F(DocumentManagerTest, ReplaceAsksAgainWhenTheFileChangesOnceMoreWhileItsQu
             landWrites();
             break;
         case Way::Close:
-            EXPECT_FALSE(m_manager->close(*document));
+            EXPECT_FALSE(closeSettled(*document));
             break;
         }
         m_dialogs->whileAsking = nullptr;
@@ -434,7 +440,7 @@ TEST_P(EveryQuestionTest, AWindowStaysWhileItsQuestionIsOpenAndTheAnswerStillCou
     m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
     m_dialogs->conflictChoices = { DocumentDialogs::ConflictChoice::DontSave };
     m_manager->setFileWriter(&writeFileAtomically);
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }

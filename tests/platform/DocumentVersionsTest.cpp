@@ -130,7 +130,7 @@ TEST_F(DocumentVersionsTest, OpenedVersionOutlivesACrashAndGoesWithTheWindow)
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(contentsOf(*document), written(sermonText));
 
-    EXPECT_TRUE(m_manager->close(*document));
+    EXPECT_TRUE(closeSettled(*document));
     landWrites();
     EXPECT_EQ(readFile(file), written(sermonText));
     EXPECT_TRUE(kept.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

@@ -350,11 +350,11 @@ TEST_F(DocumentWriterThreadTest, ACloseWaitsForTheSaveAsUnderWayAndGoesOnAsItLan
         m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::Cancel };
         EXPECT_FALSE(m_manager->close(*document));
         ASSERT_TRUE(guard);
-        EXPECT_EQ(recoveryText(), words);
+        EXPECT_EQ(recoveryTextHolding(words), words);
 
         m_held->release();
         landWrites();
-        QCoreApplication::processEvents();
+        settleClosing();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         landWrites();
         EXPECT_EQ(guard.isNull(), isWritten);
@@ -372,6 +372,7 @@ TEST_F(DocumentWriterThreadTest, AWindowWaitingForItsWritesClosesOnlyOnceTheLast
     const QString recovery = m_manager->recoveryFolder();
     HeldWriter copies([recovery](const QString& path) { return path.startsWith(recovery); }, m_held->writer());
     m_manager->setFileWriter(copies.writer());
+    m_manager->setCloseWaitBound(std::chrono::minutes(5));
     OpenDocument* document = m_manager->open(m_file);
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Being written"));
@@ -395,8 +396,8 @@ TEST_F(DocumentWriterThreadTest, AWindowWaitingForItsWritesClosesOnlyOnceTheLast
 
     m_held->release();
     landWrites();
-    QCoreApplication::processEvents();
     // Closing saved the last words too.
+    settleClosing();
     landWrites();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
