@@ -639,7 +639,7 @@ TEST_F(DocumentFilesTest, FoldersSomeoneElsePutInTheProgramsFolderAreNotUsedAndT
         EXPECT_TRUE(QDir(theirs).isEmpty()) << QDir(theirs).entryList().join(u' ').toStdString();
         EXPECT_EQ(modeOf(data), c.closes ? 0700u : 0777u);
         m_dialogs->saveChoices = { DocumentDialogs::SaveChoice::DontSave };
-        EXPECT_TRUE(m_manager->close(*document));
+        EXPECT_TRUE(closeSettled(*document));
         landWrites();
     }
 }
