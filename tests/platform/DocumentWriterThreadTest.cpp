@@ -414,7 +414,7 @@ TEST_F(DocumentWriterThreadTest, AStalledFileHoldsNoOtherSermonsWrites)
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isModified(); }, 5000));
     EXPECT_TRUE(readFile(local).contains("# Saved beside it\n"));
-    EXPECT_TRUE(m_manager->close(*other));
+    EXPECT_TRUE(closeSettled(*other));
     EXPECT_TRUE(m_dialogs->stillBeingWritten.isEmpty());
     EXPECT_EQ(readFile(m_file), sermonText);
 }
@@ -431,7 +431,9 @@ TEST_F(DocumentWriterThreadTest, ClosingAWindowNamesOnlyItsOwnFileStillBeingWrit
     m_held->waitUntilHolding(2);
 
     m_dialogs->leaveAnswers = { false };
+    m_manager->setCloseWaitBound(std::chrono::milliseconds(100));
     EXPECT_FALSE(m_manager->close(*other));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dialogs->stillBeingWritten.isEmpty(); }, 10000));
     EXPECT_EQ(m_dialogs->stillBeingWritten, QStringList { QStringLiteral("“%1”").arg(local) });
 }
 
