@@ -130,15 +130,14 @@ void SermonWindow::storePendingEdits()
     m_contentView->storePendingEdits();
 }
 
-std::optional<QByteArray> SermonWindow::contentsWithPendingEdits() const
+std::optional<MarkdownCodec::ReplacedTexts> SermonWindow::pendingTexts() const
 {
     // The column editor writes every keystroke into its node, so the document itself already
     // holds what is typed there; only the maps' editors keep their words apart.
     const SermonDocument& sermon = document().document();
-    if (!sermon.root())
-        return std::nullopt;
-    // Written beside the tree: the document itself changes only when an edit is committed.
     MarkdownCodec::ReplacedTexts typed;
+    if (!sermon.root())
+        return typed;
     for (const MindMapCanvas* canvas : m_contentView->mindMapCanvases()) {
         const DocumentController& controller = canvas->controller();
         const std::optional<QUuid> id = controller.editingNodeID();
@@ -148,9 +147,16 @@ std::optional<QByteArray> SermonWindow::contentsWithPendingEdits() const
         if (node && node->text() != text)
             typed.push_back({ node.get(), text });
     }
+    return typed;
+}
+
+std::optional<QByteArray> SermonWindow::contentsWithPendingEdits() const
+{
+    // Written beside the tree: the document itself changes only when an edit is committed.
+    const MarkdownCodec::ReplacedTexts typed = *pendingTexts();
     if (typed.empty())
         return std::nullopt;
-    return SermonDocument::fileContents(sermon.snapshot(typed));
+    return SermonDocument::fileContents(document().document().snapshot(typed));
 }
 
 } // namespace kestrion

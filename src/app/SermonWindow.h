@@ -31,6 +31,7 @@ public:
     void commitPendingEdits() override;
     void storePendingEdits() override;
     std::optional<QByteArray> contentsWithPendingEdits() const override;
+    std::optional<MarkdownCodec::ReplacedTexts> pendingTexts() const override;
     // The focus window while it covers this one.
     QWidget* frontWindow() override;
     // File Settings, while open.

@@ -37,6 +37,11 @@ SermonNodePtr SermonNode::create(const QString& text, qint64 depth)
     return std::make_shared<SermonNode>(Token {}, newNodeID(), text, depth);
 }
 
+SermonNodePtr SermonNode::createWithID(const QUuid& id, const QString& text, qint64 depth)
+{
+    return std::make_shared<SermonNode>(Token {}, id, text, depth);
+}
+
 SermonNode::SermonNode(Token, const QUuid& id, const QString& text, qint64 depth)
     : m_id(id)
     , m_text(text)

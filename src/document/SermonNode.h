@@ -36,6 +36,8 @@ public:
 
     // A fresh node: new id, no children, neither collapsed nor a quote.
     static SermonNodePtr create(const QString& text = {}, qint64 depth = 0);
+    // A node standing for another one elsewhere (a copy made from a snapshot): its id kept.
+    static SermonNodePtr createWithID(const QUuid& id, const QString& text, qint64 depth);
 
     SermonNode(Token, const QUuid& id, const QString& text, qint64 depth);
     ~SermonNode();

@@ -354,7 +354,9 @@ OpenDocument* DocumentManager::newDocument(std::unique_ptr<SermonDocument> sermo
     document->m_savedContents
         = isBlank ? document->currentContents() : SermonDocument::fileContents(SermonDocument().snapshot());
     OpenDocument* adopted = adopt(std::move(document));
-    writeRecoveryCopy(*adopted);
+    // A blank sermon holds nothing to keep.
+    if (!isBlank)
+        writeRecoveryCopy(*adopted);
     return adopted;
 }
 

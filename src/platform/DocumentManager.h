@@ -33,6 +33,7 @@ class QWidget;
 namespace kestrion {
 
 class DocumentWindow;
+class FileTextSnapshot;
 class OpenDocument;
 class OpeningWindow;
 class RecoveryCopy;
@@ -284,11 +285,17 @@ private:
     // A write of the sermon's file, as asked: the job and its landing work from this alone.
     struct SaveRequest {
         QString path;
+        // The text as asked, made into bytes by the job: contents hold them from the landing on.
+        std::shared_ptr<const FileTextSnapshot> text;
         QByteArray contents;
+        // What the file held as we last read or wrote it, for the job to tell whether the text
+        // changed (hasChanges); none when it counts as changed all the same.
+        std::optional<QByteArray> savedContents;
         // OpenDocument::m_changeCount when asked.
         quint64 changeCount = 0;
         // The contents are all the window held when asked, the words being typed included:
-        // once written, and nothing changed since, no safety copy is needed.
+        // once written, and nothing changed since, no safety copy is needed. Told by the job
+        // for a text it made.
         bool isWhole = true;
         bool hasChanges = true;
         bool isTimed = false;
@@ -318,9 +325,16 @@ private:
         QString canonicalPath;
         std::optional<FileIdentity> identity;
         QString error;
+        // The bytes of the request's text, and whether they are all the window held.
+        QByteArray contents;
+        bool isWhole = true;
     };
     struct CopyOutcome {
         bool isWritten = false;
+        // Nothing written: the file holds the text already.
+        bool isSameAsFile = false;
+        // The hash of the file that the note names, made for it.
+        QByteArray originHash;
         QString error;
         FolderTrouble trouble = FolderTrouble::None;
     };
@@ -440,6 +454,8 @@ private:
     // the window says so, once.
     void reportWriteWarning(OpenDocument& document, const QString& warning);
     void markAsOnDisk(OpenDocument& document, DiskFingerprint fingerprint, const QByteArray& contents);
+    // What a save's job compares its text with to tell whether it changed (differsFromSaved).
+    static std::optional<QByteArray> savedContentsOf(const OpenDocument& document);
     // Counts a job posted for the document, and its landing; the label names what it writes.
     QPointer<OpenDocument> beginWrite(OpenDocument& document, const QString& label);
     void endWrite(const QPointer<OpenDocument>& document, const QString& label);
@@ -484,17 +500,23 @@ private:
     // The document's text into the recovery folder now, on this thread: the last resort when
     // the writer is stuck on another file. The folder is on the local disk.
     void keepWordsNow(OpenDocument& document);
-    // All the window holds: the document's text with the words being typed written in.
-    static QByteArray wholeContents(const OpenDocument& document);
     // Keeps the document's whole text in the recovery folder while it differs from the file,
     // and drops the copy once it does not. False when the copy could not be written: it is
     // reported once, and tried again shortly.
     bool writeRecoveryCopy(OpenDocument& document);
     bool writeRecoveryContents(OpenDocument& document, const QByteArray& contents);
-    void postRecoveryCopy(OpenDocument& document, const QByteArray& contents);
+    // goesOnceSavedAt: the document's change count when the text was taken, for a text that
+    // needs no copy once the file holds it; the job then writes none, and the copy goes.
+    bool writeRecoveryText(OpenDocument& document, std::shared_ptr<const FileTextSnapshot> text,
+        std::optional<quint64> goesOnceSavedAt = std::nullopt);
+    void postRecoveryCopy(
+        OpenDocument& document, std::shared_ptr<const FileTextSnapshot> text, std::optional<quint64> goesOnceSavedAt);
     void recoveryCopyFailed(OpenDocument& document, const QString& error, FolderTrouble trouble);
     // The file and its fingerprint that a recovery copy's note names.
     std::pair<QString, DiskFingerprint> recoveryNote(OpenDocument& document);
+    // The hash of the file's kept contents for the note, made once: run off the main thread,
+    // a long sermon takes a while to hash.
+    static QByteArray recoveryNoteHash(DiskFingerprint& fingerprint);
     void discardRecoveryCopy(OpenDocument& document);
     // Whether the file would be in the recovery folder, which holds nothing but copies. Looks
     // both up: run where storage may be waited for.

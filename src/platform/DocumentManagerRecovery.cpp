@@ -1,5 +1,6 @@
 #include "platform/DocumentManager.h"
 
+#include "document/FileTextSnapshot.h"
 #include "document/SermonDocument.h"
 #include "platform/DocumentWindow.h"
 #include "platform/NoticeBar.h"
@@ -241,35 +242,29 @@ void DocumentManager::retryRecoveryCopy(OpenDocument& document)
     document.m_recoveryTimer->start(m_recoveryMaximumDelay);
 }
 
-QByteArray DocumentManager::wholeContents(const OpenDocument& document)
-{
-    const DocumentWindow* window = document.window();
-    const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt;
-    return typing ? *typing : document.currentContents();
-}
-
 bool DocumentManager::writeRecoveryCopy(OpenDocument& document)
 {
-    const QByteArray contents = wholeContents(document);
-    // While the file is being written it may end up holding other text than what we last
-    // saw there: the copy stays until that write has landed.
-    if (!document.differsFromSaved(contents) && !isFileBeingWritten(document)) {
-        discardRecoveryCopy(document);
-        return true;
-    }
-    return writeRecoveryContents(document, contents);
+    // Made into bytes, and compared with the file, by the copy's job: a long sermon's text
+    // costs the keys nothing.
+    return writeRecoveryText(document, document.currentText(), document.m_changeCount);
 }
 
 bool DocumentManager::writeRecoveryContents(OpenDocument& document, const QByteArray& contents)
+{
+    return writeRecoveryText(document, FileTextSnapshot::ofContents(contents));
+}
+
+bool DocumentManager::writeRecoveryText(
+    OpenDocument& document, std::shared_ptr<const FileTextSnapshot> text, std::optional<quint64> goesOnceSavedAt)
 {
     // Its folder and lock are made with its first write.
     if (!document.m_recoveryCopy)
         document.m_recoveryCopy = RecoveryCopy::create(m_recoveryFolder);
     // One copy written at a time; only the newest text waits for it.
     if (document.m_isRecoveryWriteInFlight)
-        document.m_waitingRecoveryText = contents;
+        document.m_waitingRecoveryText = OpenDocument::RecoveryText { std::move(text), goesOnceSavedAt };
     else
-        postRecoveryCopy(document, contents);
+        postRecoveryCopy(document, std::move(text), goesOnceSavedAt);
     return true;
 }
 
@@ -277,9 +272,7 @@ std::pair<QString, DiskFingerprint> DocumentManager::recoveryNote(OpenDocument& 
 {
     if (document.isUntitled())
         return { document.m_recoveredFrom, {} };
-    // The note names the file by its hash: made once, not on every copy.
-    if (document.m_fingerprint.hash.isEmpty())
-        document.m_fingerprint.hash = document.m_fingerprint.contentsHash();
+    // The note names the file by its hash, made by the copy's job once (recoveryNoteHash).
     // In UTC, so that the writer thread does not turn it from local time: the C library's
     // time zone state is the main thread's.
     DiskFingerprint fingerprint = document.m_fingerprint;
@@ -287,36 +280,59 @@ std::pair<QString, DiskFingerprint> DocumentManager::recoveryNote(OpenDocument& 
     return { document.filePath(), fingerprint };
 }
 
-void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray& contents)
+void DocumentManager::postRecoveryCopy(
+    OpenDocument& document, std::shared_ptr<const FileTextSnapshot> text, std::optional<quint64> goesOnceSavedAt)
 {
     // Named, not bound: clang before 16 captures no structured binding.
     const std::pair<QString, DiskFingerprint> note = recoveryNote(document);
     const QString& origin = note.first;
     const DiskFingerprint& fingerprint = note.second;
     std::shared_ptr<RecoveryCopy> copy = document.m_recoveryCopy;
+    // Compared by the job: the file needs no copy of what it holds. While the file is being
+    // written it may end up holding other text than what we last saw there: the copy is
+    // written until that write has landed.
+    std::optional<QByteArray> saved;
+    if (goesOnceSavedAt && !document.m_isRecovered && !isFileBeingWritten(document))
+        saved = document.m_savedContents;
     document.m_isRecoveryWriteInFlight = true;
     const QString label = tr("the safety copy of “%1”").arg(document.displayName());
     const QPointer<OpenDocument> guard = beginWrite(document, label);
     m_writeQueue.post<CopyOutcome>(
         safetyCopiesLane, label,
-        [copy, writer = m_writer, contents, origin, fingerprint, folder = m_recoveryFolder,
-            troubleOf = m_folderTroubleLookup] {
+        [copy, writer = m_writer, text = std::move(text), saved = std::move(saved), origin, fingerprint,
+            folder = m_recoveryFolder, troubleOf = m_folderTroubleLookup] {
             CopyOutcome outcome;
-            outcome.isWritten = copy->write(writer, contents, origin, fingerprint, &outcome.error);
+            const QByteArray contents = text->wholeContents();
+            if (saved && contents == *saved) {
+                outcome.isSameAsFile = true;
+                return outcome;
+            }
+            DiskFingerprint noted = fingerprint;
+            outcome.originHash = recoveryNoteHash(noted);
+            outcome.isWritten = copy->write(writer, contents, origin, noted, &outcome.error);
             // A folder that is not the user's alone is told as such; nothing else about it matters.
             if (!outcome.isWritten && !copy->isFolderRefused())
                 outcome.trouble = troubleOf(folder);
             return outcome;
         },
-        [this, guard, copy, label](const CopyOutcome& outcome) {
+        [this, guard, copy, label, goesOnceSavedAt, fingerprint](const CopyOutcome& outcome) {
             if (guard) {
                 guard->m_isRecoveryWriteInFlight = false;
-                if (std::optional<QByteArray> waiting = std::exchange(guard->m_waitingRecoveryText, std::nullopt);
+                // Kept for the next copy's note, while the file is the one it was made for.
+                if (!outcome.originHash.isEmpty() && guard->m_fingerprint.hash.isEmpty()
+                    && guard->m_fingerprint.contents.isSharedWith(fingerprint.contents))
+                    guard->m_fingerprint.hash = outcome.originHash;
+                if (std::optional<OpenDocument::RecoveryText> waiting
+                    = std::exchange(guard->m_waitingRecoveryText, std::nullopt);
                     waiting && guard->m_recoveryCopy)
-                    postRecoveryCopy(*guard, *waiting);
+                    postRecoveryCopy(*guard, std::move(waiting->text), waiting->goesOnceSavedAt);
+                // The file holds all the window holds, and nothing changed since.
+                else if (outcome.isSameAsFile && guard->m_recoveryCopy == copy
+                    && guard->m_changeCount == *goesOnceSavedAt && !isFileBeingWritten(*guard))
+                    discardRecoveryCopy(*guard);
                 // The words are still nowhere but in the window: not even a pause in the
                 // typing may leave them there.
-                if (!outcome.isWritten && guard->m_recoveryCopy == copy)
+                if (!outcome.isWritten && !outcome.isSameAsFile && guard->m_recoveryCopy == copy)
                     recoveryCopyFailed(*guard, outcome.error, outcome.trouble);
                 else if (outcome.isWritten && std::exchange(guard->m_hasReportedCopyFailure, false)) {
                     if (DocumentWindow* window = guard->window())
@@ -325,6 +341,13 @@ void DocumentManager::postRecoveryCopy(OpenDocument& document, const QByteArray&
             }
             endWrite(guard, label);
         });
+}
+
+QByteArray DocumentManager::recoveryNoteHash(DiskFingerprint& fingerprint)
+{
+    if (fingerprint.hash.isEmpty())
+        fingerprint.hash = fingerprint.contentsHash();
+    return fingerprint.hash;
 }
 
 void DocumentManager::recoveryCopyFailed(OpenDocument& document, const QString& error, FolderTrouble trouble)
@@ -354,6 +377,7 @@ void DocumentManager::keepWordsNow(OpenDocument& document)
     if (document.m_isRecoveryWriteInFlight || !document.m_recoveryCopy)
         document.m_recoveryCopy = RecoveryCopy::create(m_recoveryFolder);
     auto [origin, fingerprint] = recoveryNote(document);
+    recoveryNoteHash(fingerprint);
     QString error;
     if (!document.m_recoveryCopy || !document.m_recoveryCopy->write(m_writer, contents, origin, fingerprint, &error))
         qWarning("Kestrion: the safety copy of %s could not be written: %s", qPrintable(document.displayName()),

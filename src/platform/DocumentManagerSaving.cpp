@@ -1,5 +1,6 @@
 #include "platform/DocumentManager.h"
 
+#include "document/FileTextSnapshot.h"
 #include "document/SermonDocument.h"
 #include "platform/DocumentWindow.h"
 #include "platform/NoticeBar.h"
@@ -124,12 +125,11 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::saveInPlace(
     if (isFileBeingWritten(document)) {
         std::deque<OpenDocument::WaitingSave>& waiting = document.m_waitingSaves;
         waiting.clear();
-        waiting.push_back(
-            { std::move(request.contents), request.changeCount, request.isWhole, UserInput::shared().serial() });
+        waiting.push_back({ std::move(request.text), request.changeCount, UserInput::shared().serial() });
         *result = WriteResult::Queued;
         return result;
     }
-    request.hasChanges = document.differsFromSaved(request.contents);
+    request.savedContents = savedContentsOf(document);
     request.isTimed = isTimed;
     request.isClosing = isClosing;
     request.expected = document.m_fingerprint;
@@ -181,7 +181,10 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
                 } else {
                     if (request.isSaveAs && outcome.kind == SaveOutcome::Kind::Written)
                         guard->m_lastMove = id;
-                    *result = landSave(*guard, request, outcome, result);
+                    SaveRequest landed = request;
+                    landed.contents = outcome.contents;
+                    landed.isWhole = outcome.isWhole;
+                    *result = landSave(*guard, landed, outcome, result);
                 }
             }
             if (guard)
@@ -209,11 +212,10 @@ void DocumentManager::startWaitingSave(OpenDocument& document)
         return;
     SaveRequest request;
     request.path = document.filePath();
-    request.contents = std::move(waiting.contents);
+    request.text = std::move(waiting.text);
     request.changeCount = waiting.changeCount;
-    request.isWhole = waiting.isWhole;
     request.inputSerial = waiting.inputSerial;
-    request.hasChanges = document.differsFromSaved(request.contents);
+    request.savedContents = savedContentsOf(document);
     request.expected = document.m_fingerprint;
     startSave(document, std::move(request));
 }
@@ -221,6 +223,9 @@ void DocumentManager::startWaitingSave(OpenDocument& document)
 DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writer, const SaveRequest& request)
 {
     SaveOutcome outcome;
+    outcome.contents = request.text ? request.text->contents() : request.contents;
+    outcome.isWhole = request.text ? request.text->isWhole() : request.isWhole;
+    const bool hasChanges = request.savedContents ? outcome.contents != *request.savedContents : request.hasChanges;
     // What is kept there is taken for what a crash left, and removed once saved.
     if (request.isSaveAs && isInRecoveryFolder(request.path, request.recoveryFolder)) {
         outcome.kind = SaveOutcome::Kind::InRecoveryFolder;
@@ -235,7 +240,7 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
             disk = DiskFingerprint::Comparison::Unchanged;
         outcome.disk = disk;
         // Nothing of ours to write: leave the file to whoever changed it.
-        if (!request.accepted && !request.hasChanges
+        if (!request.accepted && !hasChanges
             && (request.isTimed || request.isClosing || disk == DiskFingerprint::Comparison::Unchanged)) {
             outcome.kind = SaveOutcome::Kind::NothingToWrite;
             return outcome;
@@ -252,7 +257,7 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
         outcome.kind = SaveOutcome::Kind::OpenElsewhere;
         return outcome;
     }
-    if (!writer(path, request.contents, &outcome.error)) {
+    if (!writer(path, outcome.contents, &outcome.error)) {
         outcome.kind = SaveOutcome::Kind::Failed;
         // Replaced, but its folder could not be synced after: the file holds what we wrote, and
         // is ours as much as after a save, though the window stays edited until one succeeds.
@@ -260,15 +265,15 @@ DocumentManager::SaveOutcome DocumentManager::writeSermon(const FileWriter& writ
             && request.expected->compareWithDisk(request.path) != DiskFingerprint::Comparison::Unchanged) {
             QString error;
             const std::optional<QByteArray> onDisk = readBytes(request.path, &error);
-            if (onDisk && *onDisk == request.contents)
-                outcome.fingerprint = DiskFingerprint::ofWritten(request.path, request.contents);
+            if (onDisk && *onDisk == outcome.contents)
+                outcome.fingerprint = DiskFingerprint::ofWritten(request.path, outcome.contents);
         }
         return outcome;
     }
     outcome.kind = SaveOutcome::Kind::Written;
     outcome.canonicalPath = QFileInfo(path).canonicalFilePath();
     outcome.identity = FileIdentity::of(outcome.canonicalPath);
-    outcome.fingerprint = DiskFingerprint::ofWritten(outcome.canonicalPath, request.contents);
+    outcome.fingerprint = DiskFingerprint::ofWritten(outcome.canonicalPath, outcome.contents);
     return outcome;
 }
 
@@ -340,7 +345,7 @@ DocumentManager::WriteResult DocumentManager::landChangeOnDisk(OpenDocument& doc
     // in the recovery folder, and autosave looks again later.
     if (request.isSessionEnd || m_isEndingSession || (!request.isClosing && document.isBusy())) {
         document.m_hasReportedCopyFailure = document.m_hasReportedCopyFailure || m_isEndingSession;
-        writeRecoveryContents(document, wholeContents(document));
+        writeRecoveryText(document, document.currentText());
         if (!m_isEndingSession)
             documentChanged(document);
         return WriteResult::Declined;
@@ -393,7 +398,7 @@ void DocumentManager::overwriteChangedFile(OpenDocument& document, SaveRequest r
     if (request.path.isEmpty()) {
         storePendingEdits(document);
         request.path = document.filePath();
-        request.contents = document.currentContents();
+        request.text = document.currentText();
         request.changeCount = document.m_changeCount;
         request.expected = document.m_fingerprint;
     }
@@ -423,7 +428,7 @@ DocumentManager::WriteResult DocumentManager::landFailedSave(
     if (request.isSessionEnd || m_isEndingSession) {
         // No questions now: keep a copy that the next start offers back.
         document.m_hasReportedCopyFailure = true;
-        writeRecoveryContents(document, wholeContents(document));
+        writeRecoveryText(document, document.currentText());
         return WriteResult::Failed;
     }
     // The copy first: the message waits for the user.
@@ -630,6 +635,14 @@ bool DocumentManager::saveTo(OpenDocument& document, const QString& path)
     return result == WriteResult::Written || result == WriteResult::Queued;
 }
 
+std::optional<QByteArray> DocumentManager::savedContentsOf(const OpenDocument& document)
+{
+    // Recovered text counts as changed whatever it holds.
+    if (document.m_isRecovered)
+        return std::nullopt;
+    return document.m_savedContents;
+}
+
 void DocumentManager::reportWriteWarning(OpenDocument& document, const QString& warning)
 {
     DocumentWindow* window = document.window();
@@ -671,11 +684,10 @@ DocumentManager::SaveRequest DocumentManager::requestFor(OpenDocument& document,
 {
     SaveRequest request;
     request.path = path;
-    request.contents = document.currentContents();
+    // Its bytes, and whether they are the whole, are made by the write's job: a long sermon's
+    // text costs the keys nothing.
+    request.text = document.currentText();
     request.changeCount = document.m_changeCount;
-    const DocumentWindow* window = document.window();
-    const std::optional<QByteArray> typing = window ? window->contentsWithPendingEdits() : std::nullopt;
-    request.isWhole = !typing || *typing == request.contents;
     return request;
 }
 
@@ -704,6 +716,8 @@ void DocumentManager::saveAllWithoutAsking()
         document->m_hasPendingAutosave = false;
         recoveryCopyIsCurrent(*document);
         SaveRequest request = requestFor(*document, document->filePath());
+        // Made here, the session ending: the job takes them as they are.
+        request.contents = request.text->contents();
         if (!document->differsFromSaved(request.contents))
             continue;
         written.emplace_back(document);

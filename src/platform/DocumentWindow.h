@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/MarkdownCodec.h"
 #include "platform/NoticeAction.h"
 
 #include <QByteArray>
@@ -68,6 +69,10 @@ public:
     // none while nothing is being typed. Autosave keeps them in the recovery folder, so a
     // crash does not take the words, without interrupting the typing.
     virtual std::optional<QByteArray> contentsWithPendingEdits() const { return std::nullopt; }
+    // What the user is still typing, node by node where it differs from the node's text, for
+    // the contents to be made later off the main thread; none from a window that tells it only
+    // through contentsWithPendingEdits.
+    virtual std::optional<MarkdownCodec::ReplacedTexts> pendingTexts() const { return std::nullopt; }
     // The document's window in front: this one, unless another window of the document covers
     // it (focus mode). Questions and messages about the document are shown over it.
     virtual QWidget* frontWindow() { return this; }

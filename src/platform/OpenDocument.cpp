@@ -1,5 +1,6 @@
 #include "platform/OpenDocument.h"
 
+#include "document/FileTextSnapshot.h"
 #include "document/SermonDocument.h"
 #include "platform/DocumentManager.h"
 #include "platform/DocumentWindow.h"
@@ -47,6 +48,15 @@ QString OpenDocument::displayName() const
 QByteArray OpenDocument::currentContents() const
 {
     return SermonDocument::fileContents(m_document->snapshot());
+}
+
+std::shared_ptr<const FileTextSnapshot> OpenDocument::currentText() const
+{
+    if (!m_window)
+        return FileTextSnapshot::take(*m_document);
+    if (const std::optional<MarkdownCodec::ReplacedTexts> typed = m_window->pendingTexts())
+        return FileTextSnapshot::take(*m_document, *typed);
+    return FileTextSnapshot::take(*m_document, {}, m_window->contentsWithPendingEdits());
 }
 
 bool OpenDocument::hasUnsavedChanges() const

@@ -20,6 +20,7 @@ namespace kestrion {
 
 class DocumentManager;
 class DocumentWindow;
+class FileTextSnapshot;
 class RecoveryCopy;
 class SermonDocument;
 class UndoManager;
@@ -77,6 +78,8 @@ private:
     OpenDocument(DocumentManager& manager, std::unique_ptr<SermonDocument> document);
 
     QByteArray currentContents() const;
+    // The text as it stands, what is being typed beside it, for a job to make into bytes.
+    std::shared_ptr<const FileTextSnapshot> currentText() const;
     // hasUnsavedChanges() for the contents of the sermon as it stands, made once by a save.
     bool differsFromSaved(const QByteArray& contents) const;
     void updateModified();
@@ -109,7 +112,12 @@ private:
     std::shared_ptr<RecoveryCopy> m_recoveryCopy;
     // One copy is written at a time; the newest text asked for meanwhile waits here.
     bool m_isRecoveryWriteInFlight = false;
-    std::optional<QByteArray> m_waitingRecoveryText;
+    struct RecoveryText {
+        std::shared_ptr<const FileTextSnapshot> text;
+        // m_changeCount when taken, for a text that needs no copy once the file holds it.
+        std::optional<quint64> goesOnceSavedAt;
+    };
+    std::optional<RecoveryText> m_waitingRecoveryText;
     // Text recovered after a crash is kept nowhere else until it is saved.
     bool m_isRecovered = false;
     // The file a recovered copy was made from, if it had one.
@@ -161,9 +169,8 @@ private:
     // One write of the file at a time: saves in place asked meanwhile wait here in order, each
     // with its text as it was when asked.
     struct WaitingSave {
-        QByteArray contents;
+        std::shared_ptr<const FileTextSnapshot> text;
         quint64 changeCount = 0;
-        bool isWhole = true;
         // The user's presses when it was asked.
         std::optional<quint64> inputSerial;
     };
