@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <cctype>
 #include <random>
 #include <thread>
 
