@@ -33,6 +33,7 @@ public:
     }
     bool askToRevert(QWidget*, const QString&) override { return ask(false); }
     void showError(QWidget*, const QString&) override { asked = true; }
+    void showMessageAside(const QString&) override { asked = true; }
 
     bool asked = false;
 
