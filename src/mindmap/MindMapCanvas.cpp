@@ -56,6 +56,11 @@ MindMapCanvas::MindMapCanvas(SermonDocument& document, UndoManager* undoManager,
     m_minimapHideTimer.setSingleShot(true);
     m_minimapHideTimer.setInterval(minimapHoldMilliseconds);
     connect(&m_minimapHideTimer, &QTimer::timeout, this, &MindMapCanvas::minimapHideTimerFired);
+    m_typedLayoutTimer.setSingleShot(true);
+    connect(&m_typedLayoutTimer, &QTimer::timeout, this, [this] {
+        if (m_controller->editingNodeID())
+            recomputeLayout();
+    });
 
     m_eventView = new TrackpadEventView(this);
     m_eventView->setOnScroll([this](qreal dx, qreal dy) { handleScroll(dx, dy); });

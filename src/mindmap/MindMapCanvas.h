@@ -27,6 +27,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -351,6 +352,10 @@ private:
     // what was typed here in the history; the edit goes on when its node is as it was.
     void endEditChangedElsewhere();
     void relayout();
+    // What is typed moves the other nodes aside: at once in a short sermon; in a long one,
+    // whose pass costs more than a key may, once the keys pause, the editor over them meanwhile.
+    // A long sermon's pause is some times its last pass.
+    void layOutTypedText();
     void updateViewportSize(const QSizeF& size);
     void placeOverlays();
     void updateNodeEditor();
@@ -451,6 +456,9 @@ private:
     TrackpadEventView* m_eventView = nullptr;
     QPointer<NodeEditorOverlay> m_nodeEditor;
     QUuid m_nodeEditorNodeID;
+    // Lays out a long sermon anew for what is typed once the keys pause (layOutTypedText).
+    QTimer m_typedLayoutTimer;
+    std::chrono::nanoseconds m_lastLayoutCost { 0 };
     // The edited node and its text as this map last saw or wrote it.
     std::optional<std::pair<QUuid, QString>> m_editBase;
     QPointer<QWidget> m_searchBarOverlay;

@@ -67,7 +67,7 @@ void MindMapCanvas::updateNodeEditor()
     editor->setText(m_controller->editingText());
     editor->setOnTextEdited([this](const QString& text) {
         m_controller->setEditingText(text);
-        recomputeLayout();
+        layOutTypedText();
     });
     editor->setOnCommit([this] { nodeEditorLostKeyboard(); });
     editor->setOnTab([this] { editorTab(); });

@@ -100,8 +100,23 @@ void MindMapCanvas::recomputeLayout()
     endSignpostInterval("RecomputeLayout", interval);
 }
 
+void MindMapCanvas::layOutTypedText()
+{
+    // Passes over this many nodes cost a key more than a millisecond or so.
+    constexpr qsizetype typedLayoutNodeLimit = 2000;
+    if (m_nodeLookup.size() <= typedLayoutNodeLimit) {
+        recomputeLayout();
+        return;
+    }
+    // Waits for a pause some times the pass's cost, so that passes take a small share of the typing.
+    const auto cost = std::chrono::ceil<std::chrono::milliseconds>(m_lastLayoutCost);
+    m_typedLayoutTimer.start(std::clamp(9 * cost, std::chrono::milliseconds(150), std::chrono::milliseconds(1500)));
+}
+
 void MindMapCanvas::relayout()
 {
+    const auto start = std::chrono::steady_clock::now();
+    m_typedLayoutTimer.stop();
     const SermonNodePtr& top = root();
     // The node being edited grows with what is typed, moving the others aside as it will once
     // committed, so that its editor never covers them.
@@ -120,6 +135,7 @@ void MindMapCanvas::relayout()
     update();
     Q_EMIT layoutChanged();
     notifyStateChanged();
+    m_lastLayoutCost = std::chrono::steady_clock::now() - start;
 }
 
 } // namespace kestrion

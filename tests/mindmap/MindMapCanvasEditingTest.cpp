@@ -869,3 +869,25 @@ TEST_F(MindMapCanvasEditingTest, TheEditedNodeGrowsWithWhatIsTypedAndMovesTheOth
     key(Qt::Key_Escape);
     EXPECT_EQ(layoutOf(a1).size, before.size);
 }
+
+// In a sermon too long to be laid out at every key, the others still move aside once the keys
+// pause, and the words typed meanwhile are all in the editor.
+TEST_F(MindMapCanvasEditingTest, InALongSermonTheEditedNodeGrowsOnceTheKeysPause)
+{
+    makeCanvasOverPoints(3000);
+    const SermonNodePtr edited = root->children()[1500];
+    const SermonNodePtr next = root->children()[1501];
+    canvas->beginEditingNode(edited->id(), false);
+    type(QStringLiteral(" and a long point that goes on and on"));
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    type(QStringLiteral("over lines of its own"));
+    ASSERT_TRUE(controller().editingNodeID());
+    EXPECT_EQ(controller().editingText(),
+        QStringLiteral("Point 1500 and a long point that goes on and on") + QChar(0x2028) + QStringLiteral("over lines of its own"));
+    const auto hasGrown = [&] {
+        const NodeLayout grown = layoutOf(edited);
+        return grown.size == measureNode(controller().editingText(), grown.depth, grown.isLeaf)
+            && layoutOf(next).origin.y() >= grown.origin.y() + grown.size.height();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(hasGrown, 10000));
+}
