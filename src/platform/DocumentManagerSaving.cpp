@@ -163,9 +163,14 @@ std::shared_ptr<DocumentManager::WriteResult> DocumentManager::startSave(
     document.m_fileWrites.push_back({ id, request.path, request.isSaveAs });
     const QString label = QStringLiteral("“%1”").arg(nativePath(request.path));
     const QPointer<OpenDocument> guard = beginWrite(document, label);
+    // The text goes with the job alone, and with it off this thread: letting go of a long
+    // sermon's snapshot costs what taking it did.
+    SaveRequest landing = request;
+    landing.text.reset();
+    const QString lane = request.path;
     m_writeQueue.post<SaveOutcome>(
-        request.path, label, [writer = m_writer, request] { return writeSermon(writer, request); },
-        [this, guard, request, result, id, label](const SaveOutcome& outcome) {
+        lane, label, [writer = m_writer, request = std::move(request)] { return writeSermon(writer, request); },
+        [this, guard, request = std::move(landing), result, id, label](const SaveOutcome& outcome) {
             if (guard) {
                 if (request.isSaveAs)
                     guard->m_claimedPaths.removeOne(request.path);
