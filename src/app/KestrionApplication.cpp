@@ -107,6 +107,11 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
             m_launchNotices.append(m_singleInstance->aloneReason());
         connect(
             m_singleInstance.get(), &SingleInstance::filesReceived, this, &KestrionApplication::openHandedOverFiles);
+        // Its safety copies were held when this start looked for them.
+        connect(m_singleInstance.get(), &SingleInstance::predecessorEnded, this, [this] {
+            if (m_supervisor)
+                recoverLeftovers();
+        });
     }
 
     if (mode.appliesAppearance()) {
@@ -159,14 +164,7 @@ std::optional<int> KestrionApplication::launch(const QStringList& files)
     if (mode.hasSupervisor()) {
         m_supervisor = std::make_unique<WindowSupervisor>(*m_documentManager);
         WindowSupervisor::setShared(m_supervisor.get());
-        m_documentManager->recoverUnsavedDocuments();
-        // Once every recovered window has taken the version its file had when the crash came.
-        if (m_documentManager->isRecovering()) {
-            connect(m_documentManager.get(), &DocumentManager::recoveryFinished, m_documentManager.get(),
-                &DocumentManager::clearLeftoverOpenedVersions, Qt::SingleShotConnection);
-        } else {
-            m_documentManager->clearLeftoverOpenedVersions();
-        }
+        recoverLeftovers();
         // Recovered text goes back into its file's window before that file opens again. Not
         // for ever: a file on storage that stopped answering has its window when it answers,
         // and the start goes on without it.
@@ -220,6 +218,18 @@ void KestrionApplication::openHandedOverFiles(const QStringList& paths)
     for (const QString& path : paths)
         m_waitingSteps.append({ Step::Kind::OpenHandedOver, path });
     runWaitingSteps();
+}
+
+void KestrionApplication::recoverLeftovers()
+{
+    m_documentManager->recoverUnsavedDocuments();
+    // Once every recovered window has taken the version its file had when the crash came.
+    if (m_documentManager->isRecovering()) {
+        connect(m_documentManager.get(), &DocumentManager::recoveryFinished, m_documentManager.get(),
+            &DocumentManager::clearLeftoverOpenedVersions, Qt::SingleShotConnection);
+    } else {
+        m_documentManager->clearLeftoverOpenedVersions();
+    }
 }
 
 void KestrionApplication::endRecoveryWait()

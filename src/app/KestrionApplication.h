@@ -108,6 +108,8 @@ private:
     // Once the launch's own files have all answered.
     void finishLaunchingWhenOpened();
     void finishLaunching();
+    // Brings back the sermons whose safety copies no running program holds.
+    void recoverLeftovers();
     void endRecoveryWait();
     // What the start found wrong, shown in the first window that opens.
     void showLaunchNotices(OpenDocument* document);

@@ -172,6 +172,28 @@ bool SingleInstance::makePrivateFolder(const QString& path, QString* problem, ui
     return isPrivateFolder(path, problem, owner);
 }
 
+bool SingleInstance::isEndedProcessStatus(const QByteArray& status)
+{
+    // Gone: nothing to read.
+    if (status.isEmpty())
+        return true;
+    bool isZombie = false;
+    qint64 threads = -1;
+    for (const QByteArray& line : status.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.left(colon);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (key == "State")
+            isZombie = value.startsWith('Z') || value.startsWith('X');
+        else if (key == "Threads")
+            threads = value.toLongLong();
+    }
+    // A zombie whose other threads still wait on storage keeps its files open.
+    return isZombie && threads <= 1;
+}
+
 bool SingleInstance::isDyingProcessStatus(const QByteArray& status)
 {
     constexpr quint64 killBit = quint64(1) << (SIGKILL - 1);
@@ -309,7 +331,25 @@ bool SingleInstance::takeOverFromDying(pid_t dying)
                         "its place.")
              .arg(socketPathFor(m_serverName))
              .arg(dying));
+    watchPredecessor(dying);
     return true;
+}
+
+void SingleInstance::watchPredecessor(pid_t dying)
+{
+    m_predecessor = dying;
+    if (!m_predecessorWatch) {
+        m_predecessorWatch = new QTimer(this);
+        connect(m_predecessorWatch, &QTimer::timeout, this, [this] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(m_predecessor));
+            if (!isEndedProcessStatus(status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray()))
+                return;
+            m_predecessorWatch->stop();
+            m_predecessor = 0;
+            Q_EMIT predecessorEnded();
+        });
+    }
+    m_predecessorWatch->start(std::chrono::milliseconds(500));
 }
 
 bool SingleInstance::isListening() const

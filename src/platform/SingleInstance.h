@@ -13,6 +13,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace kestrion {
 
@@ -52,6 +53,8 @@ public:
     // Whether /proc/<pid>/status, as given, tells a process that can never answer again: a
     // zombie, or one with SIGKILL pending that a stalled read or write still holds.
     static bool isDyingProcessStatus(const QByteArray& status);
+    // Whether it tells a process that holds nothing any more: every thread of it has ended.
+    static bool isEndedProcessStatus(const QByteArray& status);
 
     // Hands paths (made absolute against the current folder) to a running instance if
     // there is one; otherwise starts listening. Safe against two launches at once. A wait
@@ -74,6 +77,9 @@ Q_SIGNALS:
     // Paths sent by a later launch, absolute; empty when it was started without files and
     // only asks the running instance to come forward.
     void filesReceived(const QStringList& paths);
+    // The dying program this one took the name from has let go of all it held (its locks on
+    // safety copies among them): what it kept can be taken now.
+    void predecessorEnded();
 
 private:
     enum class Delivery {
@@ -104,6 +110,7 @@ private:
     void pause(std::chrono::milliseconds duration);
     // Takes the name from a dying program, under the lock; false when it cannot.
     bool takeOverFromDying(pid_t dying);
+    void watchPredecessor(pid_t dying);
     Role runAlone(const QString& reason);
     void noticeLongWait();
     bool listen();
@@ -123,6 +130,9 @@ private:
     std::chrono::milliseconds m_lockWait {};
     // The program found dying while a delivery waited for it.
     pid_t m_dyingPeer = 0;
+    // The dying program the name was taken from, while it holds what it held.
+    pid_t m_predecessor = 0;
+    QTimer* m_predecessorWatch = nullptr;
     QString m_aloneReason;
 };
 

@@ -1,5 +1,6 @@
 #include "DocumentManagerFixture.h"
 
+#include "platform/PrivateLock.h"
 #include "platform/SingleInstance.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -464,6 +466,26 @@ TEST_F(DocumentManagerTest, RestoredTextOfAFileThatIsGoneOpensOnItsOwn)
     EXPECT_EQ(m_dialogs->suggestedPaths, QStringList({ file }));
     EXPECT_EQ(readFile(file), restoredText);
     EXPECT_TRUE(recoveryFolderEntries().isEmpty());
+}
+
+// A copy a dying program still holds (one killed while a stalled share held its thread) is not
+// taken by a start; looked for again once it has let go, it goes back into its file's window,
+// and one a window of ours holds is not taken twice.
+TEST_F(DocumentManagerTest, ACopyHeldByAnotherProgramComesBackWhenLookedForAgainOnceItLetsGo)
+{
+    const QString file = writeFile(QStringLiteral("grace.md"), sermonText);
+    crashWhileTyping(file, restoredText);
+    auto heldByAnother = std::make_unique<PrivateLock>(
+        path(QStringLiteral("recovery/")) + recoveryFiles().front() + QStringLiteral(".lock"));
+    ASSERT_TRUE(heldByAnother->tryLock());
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
+
+    heldByAnother.reset();
+    ASSERT_EQ(recoverUnsaved(*m_manager), 1);
+    const OpenDocument& document = *m_manager->documents().front();
+    EXPECT_EQ(document.filePath(), QFileInfo(file).canonicalFilePath());
+    EXPECT_EQ(contentsOf(document), written(restoredText));
+    EXPECT_EQ(recoverUnsaved(*m_manager), 0);
 }
 
 // A file that is there but cannot be read now (a disk error) is still the copy's file: the

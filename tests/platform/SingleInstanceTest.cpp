@@ -951,8 +951,31 @@ TEST_F(SingleInstanceTest, AStartTakesTheNameFromAProgramThatIsDying)
     EXPECT_EQ(later.start({ QStringLiteral("/srv/c.md") }), SingleInstance::Role::HandedOver);
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 2000));
 
+    // What it held comes free only once its last thread has ended too.
+    QSignalSpy ended(&launch, &SingleInstance::predecessorEnded);
+    QTest::qWait(1200);
+    EXPECT_EQ(ended.count(), 0);
     ::kill(dying, SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
     ::waitpid(dying, nullptr, 0);
+}
+
+TEST(SingleInstanceStatusTest, AProcessHasEndedOnceNoThreadOfItIsLeft)
+{
+    const struct {
+        const char* status;
+        bool isEnded;
+    } statuses[] = {
+        { "State:\tZ (zombie)\nThreads:\t1\n", true },
+        { "State:\tX (dead)\nThreads:\t1\n", true },
+        { "", true },
+        // Its main thread ended, another still stuck on a share.
+        { "State:\tZ (zombie)\nThreads:\t2\n", false },
+        { "State:\tD (disk sleep)\nThreads:\t1\n", false },
+        { "State:\tS (sleeping)\nThreads:\t4\n", false },
+    };
+    for (const auto& [status, isEnded] : statuses)
+        EXPECT_EQ(SingleInstance::isEndedProcessStatus(status), isEnded) << status;
 }
 
 // The lock that guards taking the name needs no disk: taking it syncs nothing.
