@@ -101,6 +101,22 @@ bool isDying(pid_t pid)
     return status.open(QIODevice::ReadOnly) && SingleInstance::isDyingProcessStatus(status.readAll());
 }
 
+// A field of /proc/<pid>/status, trimmed; empty when it is not there.
+QByteArray statusField(const QByteArray& status, const QByteArray& key)
+{
+    for (const QByteArray& line : status.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon >= 0 && line.left(colon) == key)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+bool isZombieState(const QByteArray& state)
+{
+    return state.startsWith('Z') || state.startsWith('X');
+}
+
 void tell(const QString& text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
@@ -177,37 +193,19 @@ bool SingleInstance::isEndedProcessStatus(const QByteArray& status)
     // Gone: nothing to read.
     if (status.isEmpty())
         return true;
-    bool isZombie = false;
-    qint64 threads = -1;
-    for (const QByteArray& line : status.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray key = line.left(colon);
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (key == "State")
-            isZombie = value.startsWith('Z') || value.startsWith('X');
-        else if (key == "Threads")
-            threads = value.toLongLong();
-    }
     // A zombie whose other threads still wait on storage keeps its files open.
-    return isZombie && threads <= 1;
+    return isZombieState(statusField(status, "State")) && statusField(status, "Threads").toLongLong() <= 1;
 }
 
 bool SingleInstance::isDyingProcessStatus(const QByteArray& status)
 {
+    // A zombie, or dead: its other threads, if any, only wait to end.
+    if (isZombieState(statusField(status, "State")))
+        return true;
     constexpr quint64 killBit = quint64(1) << (SIGKILL - 1);
-    for (const QByteArray& line : status.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray key = line.left(colon);
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        // A zombie, or dead: its other threads, if any, only wait to end.
-        if (key == "State" && (value.startsWith('Z') || value.startsWith('X')))
-            return true;
+    for (const char* key : { "SigPnd", "ShdPnd" }) {
         bool isNumber = false;
-        if ((key == "SigPnd" || key == "ShdPnd") && (value.toULongLong(&isNumber, 16) & killBit) != 0 && isNumber)
+        if ((statusField(status, key).toULongLong(&isNumber, 16) & killBit) != 0 && isNumber)
             return true;
     }
     return false;

@@ -886,19 +886,30 @@ TEST_F(SingleInstanceTest, ALaunchFacingAQueueThatStaysFullRunsAloneAfterABoundA
         ::close(socket);
 }
 
-TEST(SingleInstanceStatusTest, AProcessThatCanNeverAnswerAgainIsToldFromABusyOne)
+// Dying: it can never answer again. Ended: it holds nothing any more, its last thread gone too.
+TEST(SingleInstanceStatusTest, AProcessThatCanNeverAnswerAgainIsToldFromABusyOneAndFromOneThatHasEnded)
 {
-    const std::pair<const char*, bool> statuses[] = {
-        { "State:\tS (sleeping)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", false },
-        { "State:\tD (disk sleep)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", false },
-        { "State:\tT (stopped)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000004000\n", false },
-        { "State:\tZ (zombie)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", true },
-        { "State:\tD (disk sleep)\nSigPnd:\t0000000000000100\nShdPnd:\t0000000000000000\n", true },
-        { "State:\tD (disk sleep)\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000100\n", true },
-        { "", false },
+    const struct {
+        const char* status;
+        bool isDying;
+        bool isEnded;
+    } statuses[] = {
+        { "State:\tS (sleeping)\nThreads:\t4\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", false, false },
+        { "State:\tD (disk sleep)\nThreads:\t1\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", false, false },
+        { "State:\tT (stopped)\nThreads:\t1\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000004000\n", false, false },
+        { "State:\tZ (zombie)\nThreads:\t1\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", true, true },
+        { "State:\tX (dead)\nThreads:\t1\n", true, true },
+        // Its main thread ended, another still stuck on a share.
+        { "State:\tZ (zombie)\nThreads:\t2\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n", true, false },
+        { "State:\tD (disk sleep)\nThreads:\t2\nSigPnd:\t0000000000000100\nShdPnd:\t0000000000000000\n", true, false },
+        { "State:\tD (disk sleep)\nThreads:\t2\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000100\n", true, false },
+        // Gone: nothing could be read.
+        { "", false, true },
     };
-    for (const auto& [status, isDying] : statuses)
+    for (const auto& [status, isDying, isEnded] : statuses) {
         EXPECT_EQ(SingleInstance::isDyingProcessStatus(status), isDying) << status;
+        EXPECT_EQ(SingleInstance::isEndedProcessStatus(status), isEnded) << status;
+    }
 }
 
 // A program whose main thread has ended while another still holds its files (as one killed
@@ -958,24 +969,6 @@ TEST_F(SingleInstanceTest, AStartTakesTheNameFromAProgramThatIsDying)
     ::kill(dying, SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
     ::waitpid(dying, nullptr, 0);
-}
-
-TEST(SingleInstanceStatusTest, AProcessHasEndedOnceNoThreadOfItIsLeft)
-{
-    const struct {
-        const char* status;
-        bool isEnded;
-    } statuses[] = {
-        { "State:\tZ (zombie)\nThreads:\t1\n", true },
-        { "State:\tX (dead)\nThreads:\t1\n", true },
-        { "", true },
-        // Its main thread ended, another still stuck on a share.
-        { "State:\tZ (zombie)\nThreads:\t2\n", false },
-        { "State:\tD (disk sleep)\nThreads:\t1\n", false },
-        { "State:\tS (sleeping)\nThreads:\t4\n", false },
-    };
-    for (const auto& [status, isEnded] : statuses)
-        EXPECT_EQ(SingleInstance::isEndedProcessStatus(status), isEnded) << status;
 }
 
 // The lock that guards taking the name needs no disk: taking it syncs nothing.
