@@ -44,6 +44,16 @@ protected:
         return other;
     }
 
+    // The window's file opened, the copy of the version it opened with held, the file not.
+    OpenDocument* openWithItsVersionHeld()
+    {
+        const QString versions = m_manager->openedVersionsFolder();
+        m_held = std::make_unique<HeldWriter>(
+            [versions](const QString& path) { return path.startsWith(versions); }, &writeFileAtomically);
+        m_manager->setFileWriter(m_held->writer());
+        return m_manager->open(m_file);
+    }
+
     QString m_file;
     std::unique_ptr<HeldWriter> m_held;
 };
@@ -278,11 +288,7 @@ TEST_F(DocumentWriterThreadTest, AnAutosavesLandingKeepsTheSafetyCopyOfWordsStil
 // copy keeps them. The save waits its turn behind the opened version's copy.
 TEST_F(DocumentWriterThreadTest, ASaveWithNothingToWriteLandingAfterKeysLeavesThemEditedAndKept)
 {
-    const QString versions = m_manager->openedVersionsFolder();
-    m_held = std::make_unique<HeldWriter>(
-        [versions](const QString& path) { return path.startsWith(versions); }, &writeFileAtomically);
-    m_manager->setFileWriter(m_held->writer());
-    OpenDocument* document = m_manager->open(m_file);
+    OpenDocument* document = openWithItsVersionHeld();
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Mercy"));
     edit(*document, QStringLiteral("Grace"));
@@ -474,11 +480,7 @@ TEST_F(DocumentWriterThreadTest, SaveAsFromAStalledFileLandsWithoutWaitingForIt)
 // copy is held, so is the save.
 TEST_F(DocumentWriterThreadTest, TheFileIsNeverWrittenBeforeTheVersionItOpenedWithIsKept)
 {
-    const QString versions = m_manager->openedVersionsFolder();
-    m_held = std::make_unique<HeldWriter>(
-        [versions](const QString& path) { return path.startsWith(versions); }, &writeFileAtomically);
-    m_manager->setFileWriter(m_held->writer());
-    OpenDocument* document = m_manager->open(m_file);
+    OpenDocument* document = openWithItsVersionHeld();
     ASSERT_NE(document, nullptr);
     edit(*document, QStringLiteral("Written second"));
     ASSERT_TRUE(m_manager->save(*document));
